@@ -1,0 +1,19 @@
+// The "$RV52" sentences: status answers of generations 2, 3 and 4 decoded
+// into a sensor record, and programming sentences built from one. Sentences
+// are handled from '$' to '*'; checksum and line end belong to the link.
+#pragma once
+
+#include "model/sensorrecord.h"
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kStatusRequest = "$RV52,*";
+inline constexpr std::string_view kFunctionListRequest = "$RV52,REQ,2*";
+
+int decodeVer2Sentence(std::string_view answer, SensorRecord& record);
+int decodeVer3Sentence(std::string_view answer, SensorRecord& record);
+int decodeVer4Sentence(std::string_view answer, SensorRecord& record);
+int programVer2Sentence(SensorRecord record, std::string& output);
+int programVer3Sentence(SensorRecord record, std::string& output);
+int programVer4Sentence(SensorRecord record, std::string& output);

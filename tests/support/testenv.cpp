@@ -1,0 +1,90 @@
+#include "testenv.h"
+
+#include "ui/platform/userint.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (;;) {
+        fs::path p = fs::temp_directory_path() / ("diz-test-" + std::to_string(rd()));
+        if (fs::create_directory(p)) {
+            path_ = p;
+            break;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& entry : fs::recursive_directory_iterator(path_, ec)) {
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+TempDataFolder::TempDataFolder() {
+    if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+        previous_ = old;
+        hadPrevious_ = true;
+    }
+    setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+}
+
+TempDataFolder::~TempDataFolder() {
+    if (hadPrevious_) {
+        setenv("XDG_CONFIG_HOME", previous_.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+fs::path TempDataFolder::dataFolder() const {
+    return dir_.path() / "Tervik" / "DI Zavuverovera";
+}
+
+PopupRecorder::PopupRecorder() {
+    ClearRecordedPopups();
+    SetPopupResponder([](const RecordedPopup&) { return 1; });
+}
+
+PopupRecorder::~PopupRecorder() { SetPopupResponder({}); }
+
+std::vector<PopupRecorder::Popup> PopupRecorder::popups() const {
+    std::vector<Popup> out;
+    for (const auto& p : RecordedPopups()) {
+        out.push_back({p.title, p.text});
+    }
+    return out;
+}
+
+void PopupRecorder::clear() { ClearRecordedPopups(); }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+void pumpEvents(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        ProcessSystemEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < end);
+}

@@ -1,0 +1,53 @@
+// Test helpers: a temporary data folder, the popup seam, and waiting with the
+// event loop running.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Points XDG_CONFIG_HOME at a temporary folder for the lifetime of the object,
+// so that the program's data folder lies inside it.
+class TempDataFolder {
+public:
+    TempDataFolder();
+    ~TempDataFolder();
+    std::filesystem::path configHome() const { return dir_.path(); }
+    std::filesystem::path dataFolder() const; // <config home>/Tervik/DI Zavuverovera
+
+private:
+    TempDir dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Records every popup and answers it at once; restores real dialogs on destruction.
+class PopupRecorder {
+public:
+    PopupRecorder();
+    ~PopupRecorder();
+    struct Popup {
+        std::string title;
+        std::string text;
+    };
+    std::vector<Popup> popups() const;
+    void clear();
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);
+// Runs the event loop for about `seconds`.
+void pumpEvents(double seconds);
