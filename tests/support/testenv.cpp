@@ -56,7 +56,9 @@ PopupRecorder::PopupRecorder() {
     SetPopupResponder([](const RecordedPopup&) { return 1; });
 }
 
-PopupRecorder::~PopupRecorder() { SetPopupResponder({}); }
+PopupRecorder::~PopupRecorder() {
+    SetPopupResponder({});
+}
 
 std::vector<PopupRecorder::Popup> PopupRecorder::popups() const {
     std::vector<Popup> out;
@@ -66,7 +68,9 @@ std::vector<PopupRecorder::Popup> PopupRecorder::popups() const {
     return out;
 }
 
-void PopupRecorder::clear() { ClearRecordedPopups(); }
+void PopupRecorder::clear() {
+    ClearRecordedPopups();
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -68,22 +68,22 @@ inline constexpr int UIE_WRONG_THREAD = -70;
 inline constexpr int UIE_SYSTEM = -99;
 
 enum class CtrlAttr {
-    LabelText,   // text (for a button: its caption)
-    Visible,     // int 0/1
-    Dimmed,      // int 0/1
-    CtrlMode,    // VAL_INDICATOR / VAL_HOT
+    LabelText, // text (for a button: its caption)
+    Visible,   // int 0/1
+    Dimmed,    // int 0/1
+    CtrlMode,  // VAL_INDICATOR / VAL_HOT
     Left,
     Top,
     Width,
     Height,
-    FrameColor,  // 0xRRGGBB
+    FrameColor, // 0xRRGGBB
     LabelLeft,
     LabelTop,
     LabelWidth,
     LabelHeight,
     LabelBgColor,
-    DataType,    // VAL_*; read only
-    MinValue,    // numerics
+    DataType, // VAL_*; read only
+    MinValue, // numerics
     MaxValue,
     TextBgColor, // background of the value field
     CtrlColor,   // e.g. the bar colour of a progress indicator, the "on" colour of an LED
@@ -93,8 +93,8 @@ enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible };
 
 enum class MenuAttr { ItemName, Dimmed };
 
-using CtrlCallback =
-    std::function<int(int panel, int control, int event, void* data, int eventData1, int eventData2)>;
+using CtrlCallback = std::function<int(int panel, int control, int event, void* data,
+                                       int eventData1, int eventData2)>;
 using MenuCallback = std::function<void(int menuBar, int menuItem, void* data, int panel)>;
 
 // --- Start, event loop ---------------------------------------------------
@@ -126,6 +126,8 @@ int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value);
 int GetPanelAttribute(int panel, PanelAttr attr, int& value);
 int GetPanelAttribute(int panel, PanelAttr attr, std::string& value);
 int SetActivePanel(int panel);
+// Saves a picture of the panel's window as it is drawn now (PNG).
+int SavePanelImage(int panel, std::string_view path);
 
 // --- Controls ------------------------------------------------------------
 int SetCtrlVal(int panel, int control, int value);
@@ -155,7 +157,7 @@ int GetLabelFromIndex(int panel, int control, int index, std::string& label);
 int GetCtrlIndex(int panel, int control, int& index);
 
 // --- Menus ---------------------------------------------------------------
-int NewMenuBar(int panel);   // handle >= 1
+int NewMenuBar(int panel); // handle >= 1
 int NewMenu(int menuBar, std::string_view name, int before);
 int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int shortcut,
                 MenuCallback callback, void* data);

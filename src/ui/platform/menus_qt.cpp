@@ -1,0 +1,322 @@
+// Run-time menu bars on Qt: menus, items, separators, names and dimming.
+#include "ui/platform/qtbridge.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace uiplatform {
+
+namespace {
+
+struct MenuEntry {
+    QPointer<QMenu> menu;     // set for menus
+    QPointer<QAction> action; // set for items and separators
+    MenuCallback callback;
+    void* data = nullptr;
+};
+
+struct MenuBar {
+    int handle = 0;
+    int panel = 0;
+    QPointer<QMenuBar> bar;
+    int nextId = 1;
+    std::map<int, MenuEntry> entries;
+};
+
+std::map<int, MenuBar>& menuBars() {
+    static std::map<int, MenuBar> bars;
+    return bars;
+}
+int nextMenuBarHandle = 1;
+
+MenuBar* findBar(int handle) {
+    auto it = menuBars().find(handle);
+    return it == menuBars().end() ? nullptr : &it->second;
+}
+
+MenuEntry* findEntry(int bar, int id) {
+    MenuBar* b = findBar(bar);
+    if (b == nullptr) {
+        return nullptr;
+    }
+    auto it = b->entries.find(id);
+    return it == b->entries.end() ? nullptr : &it->second;
+}
+
+QAction* insertionPoint(MenuBar& b, QMenu* menu, int before) {
+    if (before <= 0) {
+        return nullptr;
+    }
+    MenuEntry* e = findEntry(b.handle, before);
+    if (e == nullptr) {
+        return nullptr;
+    }
+    if (e->action != nullptr && e->action->parent() == menu) {
+        return e->action;
+    }
+    return e->menu != nullptr ? e->menu->menuAction() : nullptr;
+}
+
+void runMenuCallback(int bar, int id) {
+    MenuEntry* e = findEntry(bar, id);
+    MenuBar* b = findBar(bar);
+    if (e == nullptr || b == nullptr || !e->callback) {
+        return;
+    }
+    MenuCallback cb = e->callback;
+    cb(bar, id, e->data, b->panel);
+}
+
+int discardBar(int handle) {
+    MenuBar* b = findBar(handle);
+    if (b == nullptr) {
+        return UIE_BAD_MENU_BAR;
+    }
+    Panel* p = findPanel(b->panel);
+    if (p != nullptr && p->menuBar == handle) {
+        p->menuBar = 0;
+        if (p->layout != nullptr) {
+            p->layout->setMenuBar(nullptr);
+        }
+    }
+    if (b->bar != nullptr) {
+        b->bar->hide();
+        b->bar->deleteLater();
+    }
+    menuBars().erase(handle);
+    return 0;
+}
+
+} // namespace
+
+void discardMenuBarsOfPanel(int panel) {
+    std::vector<int> handles;
+    for (auto& [h, b] : menuBars()) {
+        if (b.panel == panel) {
+            handles.push_back(h);
+        }
+    }
+    for (int h : handles) {
+        discardBar(h);
+    }
+}
+
+} // namespace uiplatform
+
+using namespace uiplatform;
+
+int NewMenuBar(int panel) {
+    return callOnGui(
+        [panel]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            if (p->menuBar != 0) {
+                discardBar(p->menuBar);
+            }
+            MenuBar b;
+            b.handle = nextMenuBarHandle++;
+            b.panel = panel;
+            b.bar = new QMenuBar(p->window);
+            b.bar->setNativeMenuBar(false);
+            p->layout->setMenuBar(b.bar);
+            p->menuBar = b.handle;
+            const int handle = b.handle;
+            menuBars()[handle] = std::move(b);
+            return handle;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int NewMenu(int menuBar, std::string_view name, int before) {
+    const QString title = toQString(name);
+    return callOnGui(
+        [=]() {
+            MenuBar* b = findBar(menuBar);
+            if (b == nullptr) {
+                return UIE_BAD_MENU_BAR;
+            }
+            auto* menu = new QMenu(title, b->bar);
+            QAction* beforeAction = insertionPoint(*b, nullptr, before);
+            if (beforeAction != nullptr) {
+                b->bar->insertMenu(beforeAction, menu);
+            } else {
+                b->bar->addMenu(menu);
+            }
+            const int id = b->nextId++;
+            b->entries[id].menu = menu;
+            QObject::connect(menu, &QMenu::aboutToShow, menu,
+                             [bar = menuBar, id]() { runMenuCallback(bar, id); });
+            return id;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int /*shortcut*/,
+                MenuCallback callback, void* data) {
+    const QString text = toQString(name);
+    return callOnGui(
+        [&]() {
+            MenuBar* b = findBar(menuBar);
+            MenuEntry* m = findEntry(menuBar, menu);
+            if (b == nullptr || m == nullptr || m->menu == nullptr) {
+                return b == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
+            }
+            auto* action = new QAction(text, m->menu);
+            m->menu->insertAction(insertionPoint(*b, m->menu, before), action);
+            const int id = b->nextId++;
+            MenuEntry& e = b->entries[id];
+            e.action = action;
+            e.callback = std::move(callback);
+            e.data = data;
+            QObject::connect(action, &QAction::triggered, action,
+                             [bar = menuBar, id]() { runMenuCallback(bar, id); });
+            return id;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int InsertSeparator(int menuBar, int menu, int before) {
+    return callOnGui(
+        [=]() {
+            MenuBar* b = findBar(menuBar);
+            MenuEntry* m = findEntry(menuBar, menu);
+            if (b == nullptr || m == nullptr || m->menu == nullptr) {
+                return b == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
+            }
+            QAction* sep = m->menu->insertSeparator(insertionPoint(*b, m->menu, before));
+            const int id = b->nextId++;
+            b->entries[id].action = sep;
+            return id;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int DiscardMenuBar(int menuBar) {
+    return callOnGui([menuBar]() { return discardBar(menuBar); }, UIE_NOT_INITIALISED);
+}
+
+int GetPanelMenuBar(int panel) {
+    return callOnGui(
+        [panel]() {
+            Panel* p = findPanel(panel);
+            return p == nullptr ? UIE_BAD_PANEL_HANDLE : p->menuBar;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int SetMenuBarAttribute(int menuBar, int menuOrItem, MenuAttr attr, int value) {
+    return postToGui([=]() {
+        MenuBar* b = findBar(menuBar);
+        if (b == nullptr) {
+            return UIE_BAD_MENU_BAR;
+        }
+        if (attr != MenuAttr::Dimmed) {
+            return UIE_BAD_ATTRIBUTE_VALUE;
+        }
+        if (menuOrItem == 0) { // the whole bar
+            b->bar->setEnabled(value == 0);
+            return 0;
+        }
+        MenuEntry* e = findEntry(menuBar, menuOrItem);
+        if (e == nullptr) {
+            return UIE_BAD_MENU_ITEM;
+        }
+        QAction* a = e->menu != nullptr ? e->menu->menuAction() : e->action.data();
+        a->setEnabled(value == 0);
+        return 0;
+    });
+}
+
+int SetMenuBarAttribute(int menuBar, int menuOrItem, MenuAttr attr, std::string_view value) {
+    const QString text = toQString(value);
+    return postToGui([=]() {
+        MenuEntry* e = findEntry(menuBar, menuOrItem);
+        if (e == nullptr) {
+            return findBar(menuBar) == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
+        }
+        if (attr != MenuAttr::ItemName) {
+            return UIE_BAD_ATTRIBUTE_VALUE;
+        }
+        if (e->menu != nullptr) {
+            e->menu->setTitle(text);
+        } else {
+            e->action->setText(text);
+        }
+        return 0;
+    });
+}
+
+int GetMenuBarAttribute(int menuBar, int menuOrItem, MenuAttr attr, int& value) {
+    return callOnGui(
+        [&]() {
+            MenuBar* b = findBar(menuBar);
+            if (b == nullptr) {
+                return UIE_BAD_MENU_BAR;
+            }
+            if (attr != MenuAttr::Dimmed) {
+                return UIE_BAD_ATTRIBUTE_VALUE;
+            }
+            if (menuOrItem == 0) {
+                value = b->bar->isEnabled() ? 0 : 1;
+                return 0;
+            }
+            MenuEntry* e = findEntry(menuBar, menuOrItem);
+            if (e == nullptr) {
+                return UIE_BAD_MENU_ITEM;
+            }
+            QAction* a = e->menu != nullptr ? e->menu->menuAction() : e->action.data();
+            value = a->isEnabled() ? 0 : 1;
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int GetMenuBarAttribute(int menuBar, int menuOrItem, MenuAttr attr, std::string& value) {
+    return callOnGui(
+        [&]() {
+            MenuEntry* e = findEntry(menuBar, menuOrItem);
+            if (e == nullptr) {
+                return findBar(menuBar) == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
+            }
+            if (attr != MenuAttr::ItemName) {
+                return UIE_BAD_ATTRIBUTE_VALUE;
+            }
+            value = toStdString(e->menu != nullptr ? e->menu->title() : e->action->text());
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int SetMenuCallback(int menuBar, int menu, MenuCallback callback, void* data) {
+    return callOnGui(
+        [&]() {
+            MenuEntry* e = findEntry(menuBar, menu);
+            if (e == nullptr) {
+                return findBar(menuBar) == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
+            }
+            e->callback = std::move(callback);
+            e->data = data;
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int CommitMenuItem(int menuBar, int menuItem) {
+    return callOnGui(
+        [=]() {
+            MenuEntry* e = findEntry(menuBar, menuItem);
+            if (e == nullptr || e->action == nullptr) {
+                return UIE_BAD_MENU_ITEM;
+            }
+            if (!e->action->isEnabled()) {
+                return UIE_BAD_ATTRIBUTE_VALUE;
+            }
+            e->action->trigger();
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}

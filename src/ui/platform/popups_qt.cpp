@@ -1,0 +1,251 @@
+// Modal popups, the popup seam for tests, modal panels, user events and
+// waiting with the window kept painted.
+#include "ui/platform/qtbridge.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace uiplatform {
+
+namespace {
+
+std::mutex seamMutex;
+PopupResponder responder;
+std::vector<RecordedPopup> recorded;
+std::string fileSelectAnswer;
+
+std::mutex eventMutex;
+std::deque<std::pair<int, int>> scriptedEvents;
+
+struct UserEventWait {
+    QEventLoop* loop = nullptr;
+    int panel = 0;
+    int control = 0;
+    bool done = false;
+};
+UserEventWait* currentWait = nullptr;
+
+std::vector<int> popupStack;
+
+// With a responder installed, records the popup and returns true with its answer.
+bool answerBySeam(const RecordedPopup& popup, int& answer) {
+    PopupResponder r;
+    {
+        const std::lock_guard lock(seamMutex);
+        if (!responder) {
+            return false;
+        }
+        recorded.push_back(popup);
+        r = responder;
+    }
+    answer = r(popup);
+    return true;
+}
+
+bool popScriptedEvent(int& panel, int& control) {
+    const std::lock_guard lock(eventMutex);
+    if (scriptedEvents.empty()) {
+        return false;
+    }
+    panel = scriptedEvents.front().first;
+    control = scriptedEvents.front().second;
+    scriptedEvents.pop_front();
+    return true;
+}
+
+} // namespace
+
+void noteUserCommit(int panel, int control) {
+    if (currentWait != nullptr && !currentWait->done) {
+        currentWait->panel = panel;
+        currentWait->control = control;
+        currentWait->done = true;
+        currentWait->loop->quit();
+    }
+}
+
+} // namespace uiplatform
+
+using namespace uiplatform;
+
+int MessagePopup(std::string_view title, std::string_view message) {
+    RecordedPopup popup{std::string(title), std::string(message)};
+    int answer = 0;
+    if (answerBySeam(popup, answer)) {
+        return 0;
+    }
+    return callOnGui(
+        [&popup]() {
+            QMessageBox box(QMessageBox::NoIcon, toQString(popup.title), toQString(popup.text),
+                            QMessageBox::Ok);
+            box.exec();
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultPattern,
+                    std::string_view typeList, std::string_view title, std::string& path) {
+    RecordedPopup popup{std::string(title), std::string(defaultPattern)};
+    int answer = 0;
+    if (answerBySeam(popup, answer)) {
+        const std::lock_guard lock(seamMutex);
+        path = fileSelectAnswer;
+        fileSelectAnswer.clear();
+        return path.empty() ? 0 : 1;
+    }
+    const std::string dir(defaultDirectory);
+    std::string filter(typeList);
+    for (char& ch : filter) {
+        if (ch == ';') {
+            ch = ' ';
+        }
+    }
+    return callOnGui(
+        [&]() {
+            const QString chosen =
+                QFileDialog::getOpenFileName(nullptr, toQString(title), QString::fromStdString(dir),
+                                             QString::fromStdString(filter.empty() ? "*" : filter));
+            if (chosen.isEmpty()) {
+                return 0;
+            }
+            path = toStdString(chosen);
+            return 1;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int DisplayImageFile(int panel, int control, std::string_view path) {
+    const QString file = toQString(path);
+    return callOnGui(
+        [&]() {
+            Control* c = findControl(panel, control);
+            auto* label = c != nullptr ? qobject_cast<QLabel*>(c->widget.data()) : nullptr;
+            if (label == nullptr) {
+                return UIE_CONTROL_NOT_FOUND;
+            }
+            QPixmap pixmap(file);
+            if (pixmap.isNull()) {
+                return UIE_FILE_NOT_FOUND;
+            }
+            label->setPixmap(pixmap.scaled(label->size(), Qt::KeepAspectRatioByExpanding));
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+void SetPopupResponder(PopupResponder r) {
+    const std::lock_guard lock(seamMutex);
+    responder = std::move(r);
+}
+
+std::vector<RecordedPopup> RecordedPopups() {
+    const std::lock_guard lock(seamMutex);
+    return recorded;
+}
+
+void ClearRecordedPopups() {
+    const std::lock_guard lock(seamMutex);
+    recorded.clear();
+}
+
+void SetFileSelectAnswer(std::string path) {
+    const std::lock_guard lock(seamMutex);
+    fileSelectAnswer = std::move(path);
+}
+
+void PushUserEvent(int panel, int control) {
+    const std::lock_guard lock(eventMutex);
+    scriptedEvents.emplace_back(panel, control);
+}
+
+int GetUserEvent(int wait, int& panel, int& control) {
+    if (popScriptedEvent(panel, control)) {
+        return EVENT_COMMIT;
+    }
+    if (!onGuiThread() || wait == 0 || currentWait != nullptr) {
+        return EVENT_NONE;
+    }
+    QEventLoop loop;
+    UserEventWait w;
+    w.loop = &loop;
+    currentWait = &w;
+    loop.exec();
+    currentWait = nullptr;
+    panel = w.panel;
+    control = w.control;
+    return EVENT_COMMIT;
+}
+
+int InstallPopup(int panel) {
+    return callOnGui(
+        [panel]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            p->window->setWindowModality(Qt::ApplicationModal);
+            p->window->show();
+            p->window->raise();
+            popupStack.push_back(panel);
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int RemovePopup(int panel) {
+    return callOnGui(
+        [panel]() {
+            if (popupStack.empty()) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            int handle = panel == 0 ? popupStack.back() : panel;
+            std::erase(popupStack, handle);
+            Panel* p = findPanel(handle);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            p->window->hide();
+            p->window->setWindowModality(Qt::NonModal);
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int SetMouseCursor(int cursor) {
+    return postToGui([cursor]() {
+        if (cursor == VAL_HOUR_GLASS_CURSOR) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            while (QApplication::overrideCursor() != nullptr) {
+                QApplication::restoreOverrideCursor();
+            }
+        }
+        return 0;
+    });
+}
+
+void Delay(double seconds) {
+    if (seconds <= 0) {
+        return;
+    }
+    if (!onGuiThread()) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return;
+    }
+    // Wait in a local event loop that paints and serves queued work but
+    // takes no user input: a command in progress cannot be re-entered.
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000.0 + 0.5), Qt::PreciseTimer, &loop,
+                       &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
