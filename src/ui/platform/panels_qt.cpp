@@ -491,10 +491,15 @@ int setIntAttribute(Control& c, CtrlAttr attr, int value) {
     case CtrlAttr::LabelHeight:
         return setLabelGeometry(c, attr, value);
     case CtrlAttr::FrameColor:
-        c.frameColor = value;
-        applyStyle(c);
+        if (c.frameColor != value) { // a new style sheet re-polishes the widget
+            c.frameColor = value;
+            applyStyle(c);
+        }
         return 0;
     case CtrlAttr::LabelBgColor:
+        if (c.labelBgColor == value) {
+            return 0;
+        }
         c.labelBgColor = value;
         if (c.label != nullptr) {
             c.label->setStyleSheet(
@@ -901,6 +906,19 @@ void ProcessSystemEvents() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+int PostDeferredCall(std::function<void()> f) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QCoreApplication::closingDown()) {
+        return UIE_NOT_INITIALISED;
+    }
+    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    return 0;
+}
+
+bool IsUserInterfaceThread() {
+    return onGuiThread();
 }
 
 void ProcessDrawEvents() {

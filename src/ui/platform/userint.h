@@ -106,6 +106,11 @@ int QuitUserInterface(int code);
 // event is queued); returns EVENT_COMMIT and the panel and control.
 int GetUserEvent(int wait, int& panel, int& control);
 void ProcessSystemEvents(); // lets queued work and drawing happen once
+// Runs f on the GUI thread later (at once is never: it is queued even when
+// called there). Safe from any thread; returns 0, or negative without a UI.
+int PostDeferredCall(std::function<void()> f);
+// True on the thread that runs the user interface.
+bool IsUserInterfaceThread();
 void ProcessDrawEvents();
 
 // --- Callback registry (binds the names in panel files) ------------------

@@ -1,0 +1,29 @@
+// The main window's menu bar, rebuilt when the profile changes, and the
+// dialogs it opens: serial port, language, debug window, help, About.
+#pragma once
+
+// Menu identifiers, filled by buildMENU with what the platform returns.
+extern int GUI_MENU_FILE;
+extern int GUI_MENU_FILE_MENU_SETUP;
+extern int GUI_MENU_FILE_MENU_LANGUAGE;
+extern int GUI_MENU_FILE_MENU_DEBUG;
+extern int GUI_MENU_FILE_SEPARATOR_2;
+extern int GUI_MENU_FILE_MENU_QUIT;
+extern int GUI_MENU_HELP;
+extern int GUI_MENU_HELP_MENU_HELP;
+extern int GUI_MENU_HELP_SEPARATOR;
+extern int GUI_MENU_HELP_MENU_ABOUT;
+
+inline constexpr const char* kProgramVersion = "4.32";
+
+// Builds a new menu bar on panel; its handle, or the first negative result.
+int buildMENU(int panel, int profile);
+
+void menuSetup(int menuBar, int menuItem, void* data, int panel);
+void menuSetLanguage(int menuBar, int menuItem, void* data, int panel);
+void menuShowDebugWindow(int menuBar, int menuItem, void* data, int panel);
+void menuQuit(int menuBar, int menuItem, void* data, int panel);
+void menuHelp(int menuBar, int menuItem, void* data, int panel);
+void menuAbout(int menuBar, int menuItem, void* data, int panel);
+void menuFile(int menuBar, int menuItem, void* data, int panel);
+void menuHelpLine(int menuBar, int menuItem, void* data, int panel);
