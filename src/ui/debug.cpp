@@ -2,7 +2,11 @@
 
 #include "ui/platform/userint.h"
 
+#include "settings/atomicfile.h"
+
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
@@ -61,6 +65,42 @@ std::string debugLogText() {
         all += l.text;
     }
     return all;
+}
+
+namespace {
+
+std::string timeStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()) % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[40];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(buffer + n, sizeof buffer - n, ".%03d", static_cast<int>(ms.count()));
+    return buffer;
+}
+
+} // namespace
+
+int debugSaveLog(const std::string& path) {
+    std::string text;
+    {
+        const std::lock_guard lock(logMutex);
+        for (const auto& l : logLines) {
+            // A logged text may span several lines; each gets the stamp.
+            const std::string stamp = timeStamp(l.when) + "  ";
+            std::size_t start = 0;
+            while (start < l.text.size()) {
+                const std::size_t end = l.text.find('\n', start);
+                const std::size_t stop = end == std::string::npos ? l.text.size() : end + 1;
+                text += stamp;
+                text += l.text.substr(start, stop - start);
+                start = stop;
+            }
+        }
+    }
+    return writeFileAtomically(path, text) ? 0 : 1;
 }
 
 void debugClearLog() {

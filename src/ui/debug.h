@@ -14,6 +14,9 @@ int cmdCloseDebugWindow(int panel, int control, int event, void* data, int event
                         int eventData2);
 // The whole log as shown in the window.
 std::string debugLogText();
+// Writes the log to a file, each line stamped with the time it was logged
+// ("YYYY-MM-DD hh:mm:ss.mmm  text"). 0, or 1 when the file cannot be written.
+int debugSaveLog(const std::string& path);
 void debugClearLog();
 // Value of a hexadecimal text of up to four upper-case digits.
 int String2Hex(std::string_view text);

@@ -145,6 +145,21 @@ void fillButtons(int p) {
     button(27, p, 3, "Quit", {515, 639, 72, 28}, 0);
 }
 
+struct MenuItemBinding {
+    int number;
+    int* identifier;
+};
+
+// The menu items and the globals that hold their identifiers.
+const std::array<MenuItemBinding, 8> kMenuItems{{{28, &GUI_MENU_FILE},
+                                                 {29, &GUI_MENU_FILE_MENU_SETUP},
+                                                 {30, &GUI_MENU_FILE_MENU_LANGUAGE},
+                                                 {31, &GUI_MENU_FILE_MENU_DEBUG},
+                                                 {34, &GUI_MENU_FILE_MENU_QUIT},
+                                                 {35, &GUI_MENU_HELP},
+                                                 {36, &GUI_MENU_HELP_MENU_HELP},
+                                                 {37, &GUI_MENU_HELP_MENU_ABOUT}}};
+
 void fillMenus(int bar) {
     using K = GuiItemKind;
     textItem(28, K::Menu, bar, GUI_MENU_FILE, "File");
@@ -433,6 +448,13 @@ int GuiItemsAllSetDim(int flag) {
         item.dimmed = flag;
     }
     return 0;
+}
+
+void GuiItemsSetMenuBar(int menuBar) {
+    for (const MenuItemBinding& m : kMenuItems) {
+        guiItems[m.number].panel = menuBar;
+        guiItems[m.number].control = *m.identifier;
+    }
 }
 
 int GuiItemsSetDim(int number, int flag) {

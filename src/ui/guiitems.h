@@ -109,4 +109,7 @@ void RingSetPair(RingEntry* list, int index, std::string_view label, std::string
                  std::uint8_t value);
 int RingSetList(int number, int count, const RingEntry* list);
 int GuiItemsAllSetDim(int flag);
+// Binds the menu items to a rebuilt menu bar (new handle and identifiers),
+// keeping their labels, so that the next refresh names the new menus.
+void GuiItemsSetMenuBar(int menuBar);
 int GuiItemsSetDim(int number, int flag);

@@ -25,5 +25,3 @@ void menuShowDebugWindow(int menuBar, int menuItem, void* data, int panel);
 void menuQuit(int menuBar, int menuItem, void* data, int panel);
 void menuHelp(int menuBar, int menuItem, void* data, int panel);
 void menuAbout(int menuBar, int menuItem, void* data, int panel);
-void menuFile(int menuBar, int menuItem, void* data, int panel);
-void menuHelpLine(int menuBar, int menuItem, void* data, int panel);

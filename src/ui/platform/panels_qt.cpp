@@ -328,7 +328,9 @@ QString rgbStyle(int rgb) {
 void applyStyle(Control& c) {
     QString style;
     const QString cls = c.widget->metaObject()->className();
-    if (c.frameColor >= 0 && c.kind != CtrlKind::Button && c.kind != CtrlKind::Led) {
+    // Spin boxes keep the style's own frame: a style sheet would flatten
+    // their arrows.
+    if (c.frameColor >= 0 && (c.kind == CtrlKind::String || c.kind == CtrlKind::Ring)) {
         style += QString("%1 { border: 1px solid %2; background: white; padding: 1px; }")
                      .arg(cls, rgbStyle(c.frameColor));
     }
@@ -502,8 +504,10 @@ int setIntAttribute(Control& c, CtrlAttr attr, int value) {
         }
         c.labelBgColor = value;
         if (c.label != nullptr) {
-            c.label->setStyleSheet(
-                QString("QLabel { background: %1; padding-left: 3px; }").arg(rgbStyle(value)));
+            // Dimmed labels stay legible on a coloured background.
+            c.label->setStyleSheet(QString("QLabel { background: %1; padding-left: 3px; color: "
+                                           "#1a1a1a; } QLabel:disabled { color: #6b5a32; }")
+                                       .arg(rgbStyle(value)));
         }
         return 0;
     case CtrlAttr::CtrlColor:
@@ -1031,6 +1035,9 @@ int SetPanelAttribute(int panel, PanelAttr attr, int value) {
         case PanelAttr::Visible:
             w->setVisible(value != 0);
             return 0;
+        case PanelAttr::Dimmed:
+            p->content->setEnabled(value == 0);
+            return 0;
         default:
             return UIE_BAD_ATTRIBUTE_VALUE;
         }
@@ -1079,6 +1086,9 @@ int GetPanelAttribute(int panel, PanelAttr attr, int& value) {
                 return 0;
             case PanelAttr::Visible:
                 value = p->window->isVisible() ? 1 : 0;
+                return 0;
+            case PanelAttr::Dimmed:
+                value = p->content->isEnabled() ? 0 : 1;
                 return 0;
             default:
                 return UIE_BAD_ATTRIBUTE_VALUE;

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -115,6 +116,37 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultP
             const QString chosen =
                 QFileDialog::getOpenFileName(nullptr, toQString(title), QString::fromStdString(dir),
                                              QString::fromStdString(filter.empty() ? "*" : filter));
+            if (chosen.isEmpty()) {
+                return 0;
+            }
+            path = toStdString(chosen);
+            return 1;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultName,
+                  std::string_view typeList, std::string_view title, std::string& path) {
+    RecordedPopup popup{std::string(title), std::string(defaultName)};
+    int answer = 0;
+    if (answerBySeam(popup, answer)) {
+        const std::lock_guard lock(seamMutex);
+        path = fileSelectAnswer;
+        fileSelectAnswer.clear();
+        return path.empty() ? 0 : 1;
+    }
+    std::string start(defaultDirectory);
+    if (!start.empty()) {
+        start += '/';
+    }
+    start += defaultName;
+    std::string filter(typeList);
+    std::replace(filter.begin(), filter.end(), ';', ' ');
+    return callOnGui(
+        [&]() {
+            const QString chosen = QFileDialog::getSaveFileName(
+                nullptr, toQString(title), QString::fromStdString(start),
+                QString::fromStdString(filter.empty() ? "*" : filter));
             if (chosen.isEmpty()) {
                 return 0;
             }

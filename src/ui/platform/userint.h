@@ -89,7 +89,7 @@ enum class CtrlAttr {
     CtrlColor,   // e.g. the bar colour of a progress indicator, the "on" colour of an LED
 };
 
-enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible };
+enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible, Dimmed };
 
 enum class MenuAttr { ItemName, Dimmed };
 
@@ -182,6 +182,9 @@ int MessagePopup(std::string_view title, std::string_view message);
 // Returns 0 when cancelled, 1 when an existing file was chosen (path set).
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultPattern,
                     std::string_view typeList, std::string_view title, std::string& path);
+// Returns 0 when cancelled, 1 when a file to write was chosen (path set).
+int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultName,
+                  std::string_view typeList, std::string_view title, std::string& path);
 int DisplayImageFile(int panel, int control, std::string_view path);
 
 // The popup seam. With a responder installed, MessagePopup and
@@ -194,7 +197,8 @@ using PopupResponder = std::function<int(const RecordedPopup& popup)>;
 void SetPopupResponder(PopupResponder responder); // empty function: real dialogs again
 std::vector<RecordedPopup> RecordedPopups();
 void ClearRecordedPopups();
-void SetFileSelectAnswer(std::string path); // answer of the next FileSelectPopup under a responder
+// Answer of the next FileSelectPopup or FileSavePopup under a responder.
+void SetFileSelectAnswer(std::string path);
 // Queues a commit that GetUserEvent returns instead of waiting for the user.
 void PushUserEvent(int panel, int control);
 // Commits a control as the user would: runs its callback with EVENT_COMMIT

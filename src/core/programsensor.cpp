@@ -1,0 +1,250 @@
+#include "core/programsensor.h"
+
+#include "core/appstate.h"
+#include "core/communication.h"
+#include "core/readsensor.h"
+#include "i18n/strings.h"
+#include "link/comlink.h"
+#include "model/configrules.h"
+#include "settings/setup.h"
+#include "ui/debug.h"
+#include "ui/errortypes.h"
+#include "ui/gui.h"
+#include "ui/guiitems.h"
+#include "ui/help.h"
+#include "ui/messagebox.h"
+#include "ui/platform/userint.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kReportSize = 512;
+
+bool agree(const Measurement& a, const Measurement& b) {
+    return a.type == b.type && a.variant == b.variant && a.channel == b.channel &&
+           a.option == b.option;
+}
+
+template <class... Args> void appendLine(std::string& report, const char* fmt, Args... args) {
+    char line[128];
+    std::snprintf(line, sizeof line, fmt, args...);
+    report += line;
+    if (report.size() > kReportSize - 1) {
+        report.resize(kReportSize - 1);
+    }
+}
+
+void appendMeasurement(std::string& report, const Measurement& s, const Measurement& r) {
+    appendLine(report, "Type:          %6c%6c\n\r", s.type, r.type);
+    appendLine(report, "Variant:       %6d%6d\n\r", s.variant, r.variant);
+    appendLine(report, "Channel:       %6d%6d\n\r", s.channel, r.channel);
+    appendLine(report, "Option(hex): %6X%6X\n\r", s.option, r.option);
+}
+
+class Progress {
+public:
+    explicit Progress(int handle) : handle_(handle) {}
+    ~Progress() { remove(); }
+    void update(int value) { updateMessage(handle_, value); }
+    void remove() {
+        if (handle_ != 0) {
+            removeMessage(handle_);
+        }
+        handle_ = 0;
+    }
+
+private:
+    int handle_;
+};
+
+// Re-reads the sensor silently so that the window shows what it holds.
+void rereadSilently(int panel) {
+    cmdRead(panel, kProgramButtonControl, EVENT_COMMIT, nullptr, 0, 0);
+}
+
+// Shows "PROGRAMMING ERROR" with string item `textId`; a failed lookup
+// shows the error report instead.
+int showProgrammingError(Progress& progress, int textId) {
+    std::string title;
+    std::string text;
+    int result = getStringItemText(STR_PROGRAMMING_ERROR, title);
+    if (result == 0) {
+        result = getStringItemText(textId, text);
+    }
+    progress.remove();
+    if (result != 0) {
+        errorShow();
+        return result;
+    }
+    MessagePopup(title, text);
+    return 0;
+}
+
+bool isInvalidCombination() {
+    int group = 0;
+    int type = 0;
+    int status = 0;
+    errorGetType(group, type, status);
+    return group == ERROR_GROUP_TYPE_CODES && type == 2;
+}
+
+int failExchange(Progress& progress, int result) {
+    progress.remove();
+    terminateCommunication(0);
+    errorShow();
+    return result;
+}
+
+// Sends the sentence and decodes the answer into readBack.
+int exchangeProgram(Progress& progress, std::string& sentence, SensorRecord& readBack) {
+    const PortLock lock;
+    const int port = setupGetPort();
+    progress.update(50);
+    int result = comSend(port, sentence);
+    if (result != 0) {
+        return failExchange(progress, result);
+    }
+    printDebug("Sent:");
+    printDebug(sentence);
+    progress.update(75);
+    std::string answer;
+    result = comReceive(port, answer);
+    if (result != 0) {
+        return failExchange(progress, result);
+    }
+    printDebug("Received:");
+    printDebug(answer);
+    std::vector<std::string> fields;
+    int count = 0;
+    result = comDecode(answer, fields, count);
+    if (result != 0) {
+        return failExchange(progress, result);
+    }
+    for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
+        printDebug(fields[static_cast<std::size_t>(i)]);
+    }
+    result = comDecodeSensorMessage(readBack, answer);
+    if (result != 0) {
+        return failExchange(progress, result);
+    }
+    return 0;
+}
+
+bool sameChannelRefused(const SensorRecord& r) {
+    const Measurement& m1 = r.measurement[0];
+    const Measurement& m2 = r.measurement[1];
+    const bool exempt =
+        m1.type == NONE || m1.type == REMOTE || m2.type == NONE || m2.type == REMOTE;
+    return m1.channel == m2.channel && !exempt;
+}
+
+int programSteps(int panel, int control, int eventData1, int eventData2) {
+    std::string text;
+    if (const int result = getStringItemText(STR_PROGRAMMING_SENSOR, text); result != 0) {
+        return result;
+    }
+    Progress progress(showMessage(panelHandle, text));
+    SensorRecord toProgram = QBSENSOR;
+    getGuiSensorData(toProgram);
+    toProgram.rs232Version = QBSENSOR.rs232Version;
+    progress.update(25);
+    if (sameChannelRefused(toProgram)) {
+        rereadSilently(panel);
+        showProgrammingError(progress, STR_SAME_CHANNELS_REFUSED);
+        return 1;
+    }
+    std::string sentence;
+    if (const int result = comCreateProgramString(toProgram, sentence); result != 0) {
+        rereadSilently(panel);
+        if (isInvalidCombination()) {
+            showProgrammingError(progress, STR_INVALID_COMBINATION);
+        } else {
+            progress.remove();
+            errorShow();
+        }
+        return result;
+    }
+    SensorRecord readBack = QBSENSOR;
+    if (const int result = exchangeProgram(progress, sentence, readBack); result != 0) {
+        return result;
+    }
+    if (compareSensors(toProgram, readBack) != 0) {
+        rereadSilently(panel);
+        if (isInvalidCombination()) {
+            showProgrammingError(progress, STR_INVALID_COMBINATION);
+        } else {
+            progress.remove();
+            errorShow();
+        }
+        return 1;
+    }
+    auto config = std::make_unique<SensorTypeConfig>();
+    if (const int result = getSensorTypeConfig(readBack, *config); result != 0) {
+        return failExchange(progress, result);
+    }
+    progress.update(100);
+    setGuiConfiguration(*config);
+    setGuiSensorData(readBack);
+    GuiItemsSetDim(GUI_ESTABLISH, 1);
+    GuiItemsSetDim(GUI_READ, 0);
+    GuiItemsSetDim(GUI_PROGRAM, 0);
+    GuiItemsSetDim(GUI_DEFAULTS, 0);
+    GuiItemsSetDim(GUI_TERMINATE, 0);
+    refreshGui();
+    progress.remove();
+    finishSensorCommand("Program sensor", panel, control, eventData1, eventData2);
+    return 0;
+}
+
+} // namespace
+
+int compareSensors(const SensorRecord& sent, const SensorRecord& received) {
+    const bool single = sent.measurement[1].type == NONE && received.measurement[1].type == NONE;
+    bool same = sent.serialNumber == received.serialNumber &&
+                sent.optionByte == received.optionByte &&
+                agree(sent.measurement[0], received.measurement[0]);
+    if (!single) {
+        same = same && agree(sent.measurement[1], received.measurement[1]);
+    }
+    if (same) {
+        return 0;
+    }
+    std::string report;
+    if (single) {
+        appendLine(report, "              Sent   Received\n\r\n\r");
+    }
+    appendLine(report, "Serialnumber: %12d%12d\n\r", sent.serialNumber, received.serialNumber);
+    appendLine(report, "Option(hex):  %12X%12X\n\r", sent.optionByte, received.optionByte);
+    appendLine(report, "\n\r");
+    appendLine(report, "Measure #1\n\r");
+    appendMeasurement(report, sent.measurement[0], received.measurement[0]);
+    if (!single) {
+        appendLine(report, "\n\r");
+        appendLine(report, "Measure #2\n\r");
+        appendMeasurement(report, sent.measurement[1], received.measurement[1]);
+    }
+    errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
+    errorSetFunction("compareSensors()");
+    errorSetDescription("Programming error");
+    errorSetAction(report);
+    return 1;
+}
+
+int cmdProgram(int panel, int control, int event, void*, int eventData1, int eventData2) {
+    if (event == EVENT_COMMIT) {
+        setSensorBusy(1);
+        const int result = programSteps(panel, control, eventData1, eventData2);
+        if (result != 0) {
+            setSensorBusy(0);
+        }
+        return result;
+    }
+    if (event == EVENT_RIGHT_CLICK && showHelp(panel, control) != 0) {
+        errorShow();
+    }
+    return 0;
+}
