@@ -179,9 +179,12 @@ int errorShow() {
     std::string body;
     buildReport(e, title, body);
     if (e.userType != 0) {
+        // Every place that sets a user type sets it just before its report;
+        // left in force it would dress up every later, unrelated failure.
         const std::lock_guard lock(recordMutex);
         errorType.description = e.description;
         errorType.action = e.action;
+        errorType.userType = 0;
     }
     MessagePopup(title, body);
     return e.state == 1 ? e.status : 0;
