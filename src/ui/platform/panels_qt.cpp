@@ -399,6 +399,25 @@ protected:
     }
 };
 
+// Shrinks a widget's font (down to 7 points) until `text` fits `width`, so
+// that a long translation is shown whole rather than cut off.
+void fitFont(QWidget* w, const QString& text, int width) {
+    QFont font = QApplication::font(w);
+    const qreal smallest = 7.0;
+    while (font.pointSizeF() > smallest && QFontMetrics(font).horizontalAdvance(text) > width) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    w->setFont(font);
+}
+
+void fitLabel(Control& c) {
+    if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
+        fitFont(b, b->text(), b->width() - 12);
+    } else if (c.label != nullptr) {
+        fitFont(c.label, c.label->text(), c.label->width() - 6);
+    }
+}
+
 int setGeometry(Control& c, CtrlAttr attr, int value) {
     QRect g = c.widget->geometry();
     switch (attr) {
@@ -418,6 +437,9 @@ int setGeometry(Control& c, CtrlAttr attr, int value) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     c.widget->setGeometry(g);
+    if (attr == CtrlAttr::Width) {
+        fitLabel(c);
+    }
     if (c.kind == CtrlKind::Progress && c.label != nullptr) {
         placeProgressLabel(c);
     }
@@ -449,6 +471,9 @@ int setLabelGeometry(Control& c, CtrlAttr attr, int value) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     c.label->setGeometry(g);
+    if (attr == CtrlAttr::LabelWidth) {
+        fitLabel(c);
+    }
     return 0;
 }
 
@@ -456,11 +481,13 @@ void setLabelText(Control& c, const QString& text) {
     if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
         b->setText(text);
         b->setAccessibleName(text);
+        fitLabel(c);
         return;
     }
     if (c.label != nullptr) {
         c.label->setText(text);
         c.label->show();
+        fitLabel(c);
     }
     c.widget->setAccessibleName(text);
 }
@@ -780,6 +807,11 @@ int insertItem(int panel, int control, int index, std::string_view label, QVaria
         }
         const QSignalBlocker block(r);
         r->insertItem(index < 0 ? r->count() : index, l, value);
+        // The list may be wider than the closed ring, so long entries show whole.
+        const int wanted = r->fontMetrics().horizontalAdvance(l) + 30;
+        if (r->view()->minimumWidth() < wanted) {
+            r->view()->setMinimumWidth(wanted);
+        }
         return 0;
     });
 }
