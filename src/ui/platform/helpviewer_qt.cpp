@@ -100,8 +100,11 @@ protected:
             }
             return {};
         }
-        if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource) {
+        if (type == QTextDocument::HtmlResource) {
             page_ = name.path();
+            return QString::fromUtf8(data);
+        }
+        if (type == QTextDocument::StyleSheetResource) {
             return QString::fromUtf8(data);
         }
         return data;
