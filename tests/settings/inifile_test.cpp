@@ -1,0 +1,328 @@
+#include "settings/inifile.h"
+
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+std::string getString(IniStore* store, std::string_view section, std::string_view tag,
+                      int* result = nullptr) {
+    std::vector<char> buffer(1000, '#');
+    const int r = Ini_GetStringIntoBuffer(store, section, tag, buffer.data(), buffer.size());
+    if (result != nullptr) {
+        *result = r;
+    }
+    return std::string(buffer.data());
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    fs::path file(std::string_view name = "test.ini") const { return dir.path() / name; }
+
+    // Writes the store and returns the file's bytes.
+    std::string written(IniStore* store, std::string_view name = "out.ini") {
+        EXPECT_EQ(Ini_WriteToFile(store, file(name).string()), 0);
+        return readFile(file(name));
+    }
+
+    // Reads a text into a fresh sorted store.
+    IniHandle readText(const std::string& text) {
+        writeFile(file("in.ini"), text);
+        IniHandle store = Ini_New(1);
+        EXPECT_EQ(Ini_ReadFromFile(store.get(), file("in.ini").string()), 0);
+        return store;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(IniFileTest, WritesPutItemsQuotedWithCrLf) {
+    IniHandle store = Ini_New(1);
+    ASSERT_EQ(Ini_PutString(store.get(), "DEPTH, 300M", "Channel1", "16"), 0);
+    ASSERT_EQ(Ini_PutString(store.get(), "DEPTH, 300M", "LedAtStart", "YES"), 0);
+    EXPECT_EQ(written(store.get()),
+              "[DEPTH, 300M]\r\nChannel1 = \"16\"\r\nLedAtStart = \"YES\"\r\n\r\n");
+}
+
+TEST_F(IniFileTest, SortsSectionsAndTagsWithoutRegardToCase) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "spread", "b", "1");
+    Ini_PutString(store.get(), "Depth", "C", "2");
+    Ini_PutString(store.get(), "Depth", "a", "3");
+    Ini_PutString(store.get(), "DEPTH AND X", "B", "4");
+    Ini_PutString(store.get(), " depth ", "A", "5"); // same section and tag: replaces "a"
+    EXPECT_EQ(written(store.get()), "[Depth]\r\nA = \"5\"\r\nC = \"2\"\r\n\r\n"
+                                    "[DEPTH AND X]\r\nB = \"4\"\r\n\r\n"
+                                    "[spread]\r\nb = \"1\"\r\n\r\n");
+}
+
+TEST_F(IniFileTest, UnsortedStoreKeepsInsertionOrder) {
+    IniHandle store = Ini_New(0);
+    Ini_PutString(store.get(), "B", "z", "1");
+    Ini_PutString(store.get(), "A", "y", "2");
+    Ini_PutString(store.get(), "B", "x", "3");
+    EXPECT_EQ(written(store.get()),
+              "[B]\r\nz = \"1\"\r\nx = \"3\"\r\n\r\n[A]\r\ny = \"2\"\r\n\r\n");
+}
+
+TEST_F(IniFileTest, EscapesAndSplitsLongValue) {
+    // 200 characters; the escaped form is 206 long and its first line break
+    // falls between the backslash and the quote of an escaped quote.
+    const std::string value = std::string(79, 'a') + "\"" + "b\\c\td\x01" + std::string(114, 'z');
+    ASSERT_EQ(value.size(), 200u);
+    IniHandle store = Ini_New(1);
+    ASSERT_EQ(Ini_PutString(store.get(), "S", "V", value), 0);
+    ASSERT_EQ(Ini_PutString(store.get(), "S", "W", "x\ny\rz\x7f"), 0);
+    const std::string expected = "[S]\r\n"
+                                 "V Line0001 = \"" +
+                                 std::string(79, 'a') + "\\\"\r\n" +
+                                 "V Line0002 = \"\"b\\\\c\\td\\x01" + std::string(68, 'z') +
+                                 "\"\r\n" + "V Line0003 = \"" + std::string(46, 'z') + "\"\r\n" +
+                                 "W = \"x\\ny\\rz\\x7f\"\r\n"
+                                 "\r\n";
+    const std::string text = written(store.get());
+    EXPECT_EQ(text, expected);
+
+    IniHandle back = readText(text);
+    EXPECT_EQ(getString(back.get(), "S", "V"), value);
+    EXPECT_EQ(getString(back.get(), "S", "W"), "x\ny\rz\x7f");
+    EXPECT_EQ(written(back.get(), "again.ini"), expected);
+}
+
+TEST_F(IniFileTest, ValueOfExactlyEightyCharactersStaysOnOneLine) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "V", std::string(80, 'q'));
+    EXPECT_EQ(written(store.get()), "[S]\r\nV = \"" + std::string(80, 'q') + "\"\r\n\r\n");
+}
+
+TEST_F(IniFileTest, MultiByteCharactersAreKept) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "Språk", "Tekst", "Añadir ø");
+    const std::string text = written(store.get());
+    EXPECT_EQ(text, "[Språk]\r\nTekst = \"Añadir ø\"\r\n\r\n");
+    IniHandle back = readText(text);
+    EXPECT_EQ(getString(back.get(), "Språk", "Tekst"), "Añadir ø");
+}
+
+TEST_F(IniFileTest, EveryWrittenFileReadsBackAsTheSameStore) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "Empty value", "e", "");
+    Ini_PutString(store.get(), "Blanks", "b", "  inner  blanks  ");
+    Ini_PutString(store.get(), "Quotes", "q", "\"\"");
+    Ini_PutString(store.get(), "Long", "l", std::string(81, ' ') + "\\" + std::string(170, '\t'));
+    Ini_PutString(store.get(), "Semicolon", "s", "; not a comment");
+    Ini_PutString(store.get(), "[Brackets]", "x", "[y]");
+    const std::string first = written(store.get());
+    IniHandle back = readText(first);
+    EXPECT_EQ(written(back.get(), "again.ini"), first);
+    EXPECT_EQ(getString(back.get(), "Blanks", "b"), "  inner  blanks  ");
+    EXPECT_EQ(getString(back.get(), "Quotes", "q"), "\"\"");
+    EXPECT_EQ(getString(back.get(), "Long", "l"),
+              std::string(81, ' ') + "\\" + std::string(170, '\t'));
+    EXPECT_EQ(getString(back.get(), "[Brackets]", "x"), "[y]");
+    int result = -1;
+    EXPECT_EQ(getString(back.get(), "Empty value", "e", &result), "");
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(IniFileTest, PutRefusesNamesTheFileCannotCarry) {
+    IniHandle store = Ini_New(1);
+    EXPECT_EQ(Ini_PutString(store.get(), "S", "", "v"), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_PutString(store.get(), "S", "a=b", "v"), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_PutString(store.get(), "S", ";a", "v"), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_PutString(store.get(), "S\r\n", "a", "v"), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_PutString(nullptr, "S", "a", "v"), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_SectionExists(store.get(), "S"), 0);
+}
+
+struct ReadCase {
+    const char* name;
+    std::string input;
+    std::string rewritten; // the store written back
+};
+
+class IniReadRules : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(IniReadRules, StoreHoldsWhatTheRulesKeep) {
+    IniHandle store = readText(GetParam().input);
+    EXPECT_EQ(written(store.get()), GetParam().rewritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IniReadRules,
+    ::testing::Values(
+        ReadCase{"BlanksAroundTagAndValue", "[S]\r\n  channel1=  \"7\"  \r\n",
+                 "[S]\r\nchannel1 = \"7\"\r\n\r\n"},
+        ReadCase{"UnquotedValueKeptUnquoted", "[S]\r\nk =  plain  text \t\r\n",
+                 "[S]\r\nk = plain  text\r\n\r\n"},
+        ReadCase{"EmptyValueIgnored", "[S]\r\nCode =\r\nCode =   \r\nx = 1\r\n",
+                 "[S]\r\nx = 1\r\n\r\n"},
+        ReadCase{"EmptyQuotedValueKept", "[S]\r\nCode = \"\"\r\n", "[S]\r\nCode = \"\"\r\n\r\n"},
+        ReadCase{"MissingEqualsIgnored", "[S]\r\njust words\r\nx = 1\r\n", "[S]\r\nx = 1\r\n\r\n"},
+        ReadCase{"EmptyTagIgnored", "[S]\r\n = 5\r\nx = 1\r\n", "[S]\r\nx = 1\r\n\r\n"},
+        ReadCase{"ValueMayHoldEquals", "[S]\r\nx = a = b\r\n", "[S]\r\nx = a = b\r\n\r\n"},
+        ReadCase{"CommentsIgnored", "; top\r\n[S]\r\n   ; x = 1\r\n;y=2\r\nz = 3\r\n",
+                 "[S]\r\nz = 3\r\n\r\n"},
+        ReadCase{"ItemsBeforeFirstHeaderIgnored", "x = 1\r\n[S]\r\ny = 2\r\n",
+                 "[S]\r\ny = 2\r\n\r\n"},
+        ReadCase{"HeaderWithTrailingTextIgnored", "[A]\r\na = 1\r\n[DEPTH, 300M] x\r\nb = 2\r\n",
+                 "[A]\r\na = 1\r\nb = 2\r\n\r\n"},
+        ReadCase{"HeaderWithoutCloseIgnored", "[A]\r\n[B\r\nb = 2\r\n", "[A]\r\nb = 2\r\n\r\n"},
+        ReadCase{"HeaderNameRunsToLastBracket", "  [ a]b ]  \r\nx = 1\r\n",
+                 "[a]b]\r\nx = 1\r\n\r\n"},
+        ReadCase{"DuplicateSectionsKept", "[B]\r\nx = 1\r\n[b]\r\nx = 2\r\n[A]\r\n",
+                 "[A]\r\n\r\n[B]\r\nx = 1\r\n\r\n[b]\r\nx = 2\r\n\r\n"},
+        ReadCase{"DuplicateTagsKept", "[S]\r\nx = 1\r\ny = 0\r\nX = 2\r\n",
+                 "[S]\r\nx = 1\r\nX = 2\r\ny = 0\r\n\r\n"},
+        ReadCase{"LineEndsAtLfCrOrNul", "[S]\nb = 1\rc = 2\0a = 3\r\n\r\n\n"s,
+                 "[S]\r\na = 3\r\nb = 1\r\nc = 2\r\n\r\n"},
+        ReadCase{"LastLineWithoutEnd", "[S]\r\nx = 1", "[S]\r\nx = 1\r\n\r\n"},
+        ReadCase{"LineTagsMerged",
+                 "[S]\r\nT Line0001 = \"ab\"\r\nT Line0002 = \"c\"\r\nT Line3 = \"d\"\r\n"
+                 "U Line0002 = \"e\"\r\n",
+                 "[S]\r\nT = \"abcd\"\r\nU Line0002 = \"e\"\r\n\r\n"},
+        ReadCase{"LineTagRunStopsAtGap", "[S]\r\nT Line0001 = \"ab\"\r\nT Line0003 = \"c\"\r\n",
+                 "[S]\r\nT = \"ab\"\r\nT Line0003 = \"c\"\r\n\r\n"},
+        ReadCase{"LongLineCutTo255", "[S]\r\nk = " + std::string(300, 'v') + "\r\nm = 1\r\n",
+                 "[S]\r\nk Line0001 = " + std::string(80, 'v') + "\r\nk Line0002 = " +
+                     std::string(80, 'v') + "\r\nk Line0003 = " + std::string(80, 'v') +
+                     "\r\nk Line0004 = " + std::string(11, 'v') + "\r\nm = 1\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, UnescapesOnGet) {
+    IniHandle store = readText("[S]\r\nx = \"a\\qb\\x4Ac\\x4f\\x4\"\r\ny = p\\tq\\\r\n");
+    EXPECT_EQ(getString(store.get(), "S", "x"), "aqbJcOx4");
+    EXPECT_EQ(getString(store.get(), "S", "y"), "p\tq\\");
+}
+
+TEST_F(IniFileTest, LookupsIgnoreCaseAndBlanks) {
+    IniHandle store = readText("[Depth, 300M]\r\nChannel1 = \"16\"\r\n");
+    EXPECT_EQ(Ini_SectionExists(store.get(), "DEPTH, 300M"), 1);
+    EXPECT_EQ(Ini_SectionExists(store.get(), "  depth, 300m "), 1);
+    EXPECT_EQ(Ini_SectionExists(store.get(), "DEPTH, 600M"), 0);
+    EXPECT_EQ(getString(store.get(), " depth, 300M", " CHANNEL1 "), "16");
+}
+
+TEST_F(IniFileTest, GetCutsToBufferAndReportsMissing) {
+    IniHandle store = readText("[S]\r\nx = \"123456\"\r\nu = \"abcø\"\r\n");
+    char buffer[5] = {'#', '#', '#', '#', '#'};
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "S", "x", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "1234");
+    // A character is never cut in half: "ø" takes two bytes.
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "S", "u", buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "abc");
+
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "S", "Code", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "T", "x", buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+
+    EXPECT_EQ(Ini_GetStringIntoBuffer(nullptr, "S", "x", buffer, sizeof buffer), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "S", "x", nullptr, 5), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_GetStringIntoBuffer(store.get(), "S", "x", buffer, 0), INI_NULL_ARGUMENT);
+}
+
+TEST_F(IniFileTest, ReadAddsToWhatTheStoreHolds) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "M", "k", "v");
+    writeFile(file("in.ini"), "[A]\r\nx = 1\r\n[Z]\r\n");
+    EXPECT_EQ(Ini_ReadFromFile(store.get(), file("in.ini").string()), 0);
+    EXPECT_EQ(written(store.get()), "[A]\r\nx = 1\r\n\r\n[M]\r\nk = \"v\"\r\n\r\n[Z]\r\n\r\n");
+}
+
+TEST_F(IniFileTest, UnreadableFileLeavesStoreAsItWas) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "M", "k", "v");
+    EXPECT_EQ(Ini_ReadFromFile(store.get(), file("missing.ini").string()), INI_CANNOT_OPEN_FILE);
+    EXPECT_EQ(Ini_ReadFromFile(store.get(), dir.path().string()), INI_CANNOT_OPEN_FILE);
+    EXPECT_EQ(written(store.get()), "[M]\r\nk = \"v\"\r\n\r\n");
+    EXPECT_EQ(Ini_ReadFromFile(nullptr, file("missing.ini").string()), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_WriteToFile(nullptr, file("x.ini").string()), INI_NULL_ARGUMENT);
+    EXPECT_EQ(Ini_SectionExists(nullptr, "M"), INI_NULL_ARGUMENT);
+}
+
+TEST_F(IniFileTest, DisposeFreesAndAcceptsNull) {
+    IniHandle store = Ini_New(1);
+    Ini_Dispose(store);
+    EXPECT_EQ(store, nullptr);
+    Ini_Dispose(store);
+}
+
+TEST_F(IniFileTest, WriteReplacesFileAndLeavesNoTemporaryFile) {
+    writeFile(file("out.ini"), std::string(5000, 'x'));
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    EXPECT_EQ(written(store.get()), "[S]\r\nk = \"v\"\r\n\r\n");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+}
+
+TEST_F(IniFileTest, TemporaryFileTakesFirstFreeCounter) {
+    writeFile(file("ini$$0.TMP"), "zero");
+    writeFile(file("ini$$1.TMP"), "one");
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    EXPECT_EQ(written(store.get()), "[S]\r\nk = \"v\"\r\n\r\n");
+    EXPECT_EQ(readFile(file("ini$$0.TMP")), "zero");
+    EXPECT_EQ(readFile(file("ini$$1.TMP")), "one");
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::vector<std::string>{"ini$$0.TMP", "ini$$1.TMP", "out.ini"}));
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesOldFileInPlace) {
+    for (int i = 0; i <= 999; ++i) {
+        writeFile(file("ini$$" + std::to_string(i) + ".TMP"), "");
+    }
+    writeFile(file("out.ini"), "old");
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    EXPECT_LT(Ini_WriteToFile(store.get(), file("out.ini").string()), 0);
+    EXPECT_EQ(readFile(file("out.ini")), "old");
+    EXPECT_EQ(folderEntries(dir.path()).size(), 1001u);
+}
+
+TEST_F(IniFileTest, ReadOnlyTargetIsAccessDenied) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    writeFile(file("out.ini"), "old");
+    fs::permissions(file("out.ini"), fs::perms::owner_read);
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    EXPECT_EQ(Ini_WriteToFile(store.get(), file("out.ini").string()), INI_ACCESS_DENIED);
+    EXPECT_EQ(readFile(file("out.ini")), "old");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+}
+
+TEST_F(IniFileTest, WriteToMissingFolderOrDirectoryFails) {
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    EXPECT_LT(Ini_WriteToFile(store.get(), (dir.path() / "no" / "such.ini").string()), 0);
+    fs::create_directory(file("folder.ini"));
+    EXPECT_LT(Ini_WriteToFile(store.get(), file("folder.ini").string()), 0);
+    EXPECT_TRUE(fs::is_directory(file("folder.ini")));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"folder.ini"});
+}
+
+} // namespace
