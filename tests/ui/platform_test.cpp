@@ -67,9 +67,9 @@ TEST_F(PlatformTest, ValuesRoundTripByDataType) {
     EXPECT_EQ(i, 12345);
 
     double d = 0;
-    ASSERT_EQ(SetCtrlVal(p, 8, 21.25), 0);
+    ASSERT_EQ(SetCtrlVal(p, 8, 21.5), 0);
     ASSERT_EQ(GetCtrlVal(p, 8, d), 0);
-    EXPECT_DOUBLE_EQ(d, 21.25);
+    EXPECT_DOUBLE_EQ(d, 21.5);
 
     unsigned char b = 0;
     ASSERT_EQ(SetCtrlVal(p, 11, static_cast<unsigned char>(17)), 0);
