@@ -1,0 +1,278 @@
+#include "link/comlink.h"
+
+#include "i18n/strings.h"
+#include "link/checksum.h"
+#include "link/uart.h"
+#include "protocol/sentences.h"
+#include "settings/setup.h"
+#include "ui/debug.h"
+#include "ui/errortypes.h"
+#include "ui/messagebox.h"
+#include "ui/platform/userint.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr double kWakeupPause = 0.5;
+// The function-list answer, line end included, fits a buffer of this many
+// bytes with its NUL.
+constexpr std::size_t kMaxFunctionListAnswer = kFunctionListBufferSize - 1;
+// Talker word, two uninterpreted fields, the count; then the entries.
+constexpr int kFunctionCountField = 3;
+constexpr int kFirstFunctionField = 4;
+
+// Kinds of link failure within the serial group: an answer that does not
+// fit the link's buffers, and a sentence the link does not understand.
+constexpr int kTypeTooLong = 2;
+constexpr int kTypeNotUnderstood = 3;
+
+int linkFailure(int type, int result, std::string_view function, std::string_view description,
+                std::string_view action = {}) {
+    errorSetType(ERROR_GROUP_SERIAL, type, result, 0);
+    errorSetFunction(function);
+    errorSetDescription(description);
+    errorSetAction(action);
+    return result;
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The leading decimal part of a field (blanks, sign, digits); 0 without digits.
+long decimalValue(std::string_view field) {
+    std::size_t i = 0;
+    while (i < field.size() && isBlank(field[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    constexpr long kCap = 1000000;
+    long value = 0;
+    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+        value = std::min(value * 10 + (field[i] - '0'), kCap);
+    }
+    return negative ? -value : value;
+}
+
+// Fills the record's function list from the fields of a function-list
+// answer: at most as many entries as the record holds and as the answer
+// really carries.
+int storeFunctionList(SensorRecord& record, const std::vector<std::string>& fields, int count) {
+    if (count <= kFunctionCountField) {
+        return linkFailure(kTypeNotUnderstood, 1, "comDecodeSensorMessage()",
+                           "Function list incomplete",
+                           "Fields: " + std::to_string(count) + ", at least 4 expected");
+    }
+    const long announced = decimalValue(fields[kFunctionCountField]);
+    const long present = count - kFirstFunctionField;
+    const long kept = std::clamp(std::min(announced, present), 0L, long(MAX_FUNCTIONS));
+    if (kept != announced) {
+        printDebug("Function list: " + std::to_string(announced) + " announced, " +
+                   std::to_string(present) + " received, " + std::to_string(kept) + " kept");
+    }
+    record.functionCount = static_cast<std::uint8_t>(kept);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kept); ++i) {
+        const std::string& entry = fields[kFirstFunctionField + i];
+        record.functionType[i] = entry.empty() ? '\0' : entry[0];
+        record.functionVariant[i] = entry.size() < 2 ? '\0' : entry[1];
+    }
+    return 0;
+}
+
+int fetchFunctionList(int port, SensorRecord& record, std::string& answer) {
+    answer = kFunctionListRequest;
+    printDebug(answer);
+    if (const int r = comSend(port, answer); r != 0) {
+        return r;
+    }
+    std::string listAnswer;
+    if (const int r = comReceive(port, listAnswer); r != 0) {
+        return r;
+    }
+    printDebug("Received:");
+    printDebug(listAnswer);
+    if (listAnswer.size() > kMaxFunctionListAnswer) {
+        return linkFailure(kTypeTooLong, 1, "comDecodeSensorMessage()",
+                           "Function list answer too long",
+                           "Length: " + std::to_string(listAnswer.size()) +
+                               " characters, at most " + std::to_string(kMaxFunctionListAnswer));
+    }
+    std::vector<std::string> fields;
+    int count = 0;
+    if (const int r = comDecode(listAnswer, fields, count); r != 0) {
+        return r;
+    }
+    return storeFunctionList(record, fields, count);
+}
+
+} // namespace
+
+int comWakeupWithMessage(int port, int parentPanel) {
+    SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
+    std::string text;
+    if (const int r = getStringItemText(STR_WAKING_UP_SENSOR, text); r != 0) {
+        SetMouseCursor(VAL_DEFAULT_CURSOR);
+        return r;
+    }
+    const int box = showMessage(parentPanel, text);
+    updateMessage(box, 25);
+    std::string burst(kWakeupBurstLength, kWakeupByte);
+    if (const int r = uartSend(port, burst, kWakeupBurstLength); r != 0) {
+        removeMessage(box);
+        SetMouseCursor(VAL_DEFAULT_CURSOR);
+        return r;
+    }
+    // The sensor gets a moment of quiet before the first request.
+    updateMessage(box, 50);
+    Delay(kWakeupPause);
+    updateMessage(box, 75);
+    Delay(kWakeupPause);
+    removeMessage(box);
+    SetMouseCursor(VAL_DEFAULT_CURSOR);
+    return 0;
+}
+
+int comSend(int port, std::string& sentence) {
+    switch (checksumAdd(sentence)) {
+    case CHECKSUM_OK:
+        break;
+    case CHECKSUM_NO_DOLLAR:
+        return linkFailure(kTypeNotUnderstood, CHECKSUM_NO_DOLLAR, "comSend()",
+                           "No '$' at the start of the sentence", sentence);
+    default:
+        return linkFailure(kTypeNotUnderstood, CHECKSUM_NO_STAR, "comSend()",
+                           "No '*' in the sentence", sentence);
+    }
+    return uartSend(port, sentence, static_cast<int>(sentence.size()));
+}
+
+int comReceive(int port, std::string& answer) {
+    const int r = uartReceive(port, answer);
+    if (r != 0) {
+        printDebug(answer);
+    }
+    return r;
+}
+
+int comDecode(std::string_view text, std::vector<std::string>& fields, int& count) {
+    count = 0;
+    fields.clear();
+    const std::size_t n = text.size();
+    if (n > static_cast<std::size_t>(kMaxSentenceLength)) {
+        return linkFailure(kTypeTooLong, 1, "comDecode()", "Sentence too long",
+                           "Length: " + std::to_string(n) + " characters, at most " +
+                               std::to_string(kMaxSentenceLength));
+    }
+    const auto noDollar = [] {
+        return linkFailure(kTypeNotUnderstood, CHECKSUM_NO_DOLLAR, "comDecode()",
+                           "No '$' in sentence");
+    };
+    const auto noStar = [] {
+        return linkFailure(kTypeNotUnderstood, CHECKSUM_NO_STAR, "comDecode()",
+                           "No '*' in sentence");
+    };
+    std::size_t pos = 0;
+    for (;;) {
+        if (pos >= n) {
+            return noDollar();
+        }
+        const char c = text[pos++];
+        if (pos >= n) {
+            return noDollar();
+        }
+        if (c == '$') {
+            break;
+        }
+    }
+    while (text[pos] != '*') {
+        // A field takes at least one character, even a ',' of an empty field.
+        std::string field;
+        do {
+            field += text[pos++];
+            if (pos >= n) {
+                return noStar();
+            }
+            if (field.size() > static_cast<std::size_t>(kMaxFieldLength)) {
+                return linkFailure(kTypeTooLong, 1, "comDecode()", "Field too long in sentence",
+                                   "Field " + std::to_string(count) + ": more than " +
+                                       std::to_string(kMaxFieldLength) + " characters");
+            }
+        } while (text[pos] != ',' && text[pos] != '*');
+        if (text[pos] == ',') {
+            ++pos;
+        }
+        if (count == kMaxFields) {
+            return linkFailure(kTypeTooLong, 1, "comDecode()", "Too many fields in sentence",
+                               "More than " + std::to_string(kMaxFields) + " fields");
+        }
+        fields.push_back(std::move(field));
+        ++count;
+        if (pos >= n) {
+            return noStar();
+        }
+    }
+    return 0;
+}
+
+int numberOfCommas(std::string_view text) {
+    return static_cast<int>(std::ranges::count(text, ','));
+}
+
+int findRS232Version(std::string_view text) {
+    switch (numberOfCommas(text)) {
+    case 4:
+        return 1;
+    case 13:
+        return 2;
+    case 19:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
+    const int port = setupGetPort();
+    record.rs232Version = findRS232Version(answer);
+    int r = 0;
+    switch (record.rs232Version) {
+    case 1:
+        return decodeVer2Sentence(answer, record);
+    case 2:
+        return decodeVer3Sentence(answer, record);
+    case 3:
+        r = decodeVer4Sentence(answer, record);
+        break;
+    default:
+        return linkFailure(kTypeNotUnderstood, 1, "comDecodeSensorMessage()",
+                           "Unknown RS232 protocol",
+                           "Commas in answer: " + std::to_string(numberOfCommas(answer)));
+    }
+    if (r != 0) {
+        return r;
+    }
+    return fetchFunctionList(port, record, answer);
+}
+
+int comCreateProgramString(SensorRecord record, std::string& output) {
+    switch (record.rs232Version) {
+    case 1:
+        return programVer2Sentence(record, output);
+    case 2:
+        return programVer3Sentence(record, output);
+    case 3:
+        return programVer4Sentence(record, output);
+    default:
+        output.clear();
+        return linkFailure(kTypeNotUnderstood, 1, "comCreateProgramString()",
+                           "Unknown RS232 protocol",
+                           "Sentence generation: " + std::to_string(record.rs232Version));
+    }
+}
