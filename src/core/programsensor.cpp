@@ -29,13 +29,17 @@ bool agree(const Measurement& a, const Measurement& b) {
            a.option == b.option;
 }
 
-template <class... Args> void appendLine(std::string& report, const char* fmt, Args... args) {
-    char line[128];
-    std::snprintf(line, sizeof line, fmt, args...);
-    report += line;
+void appendText(std::string& report, std::string_view text) {
+    report += text;
     if (report.size() > kReportSize - 1) {
         report.resize(kReportSize - 1);
     }
+}
+
+template <class... Args> void appendLine(std::string& report, const char* fmt, Args... args) {
+    char line[128];
+    std::snprintf(line, sizeof line, fmt, args...);
+    appendText(report, line);
 }
 
 void appendMeasurement(std::string& report, const Measurement& s, const Measurement& r) {
@@ -215,16 +219,16 @@ int compareSensors(const SensorRecord& sent, const SensorRecord& received) {
     }
     std::string report;
     if (single) {
-        appendLine(report, "              Sent   Received\n\r\n\r");
+        appendText(report, "              Sent   Received\n\r\n\r");
     }
     appendLine(report, "Serialnumber: %12d%12d\n\r", sent.serialNumber, received.serialNumber);
     appendLine(report, "Option(hex):  %12X%12X\n\r", sent.optionByte, received.optionByte);
-    appendLine(report, "\n\r");
-    appendLine(report, "Measure #1\n\r");
+    appendText(report, "\n\r");
+    appendText(report, "Measure #1\n\r");
     appendMeasurement(report, sent.measurement[0], received.measurement[0]);
     if (!single) {
-        appendLine(report, "\n\r");
-        appendLine(report, "Measure #2\n\r");
+        appendText(report, "\n\r");
+        appendText(report, "Measure #2\n\r");
         appendMeasurement(report, sent.measurement[1], received.measurement[1]);
     }
     errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
