@@ -188,8 +188,8 @@ void fillDialogs() {
     textItem(43, K::PanelTitle, panelAbout, 1, "About");
 }
 
-// Common head of numerics, strings and rings: label, state and geometry.
-void refreshControlHead(const GuiItem& item) {
+// What every control item sets first: label, state, position and width.
+void refreshLabelStateAndPlace(const GuiItem& item) {
     const int p = item.panel;
     const int c = item.control;
     SetCtrlAttribute(p, c, CtrlAttr::LabelText, textOf(item.label));
@@ -199,6 +199,13 @@ void refreshControlHead(const GuiItem& item) {
     SetCtrlAttribute(p, c, CtrlAttr::Left, item.left);
     SetCtrlAttribute(p, c, CtrlAttr::Top, item.top);
     SetCtrlAttribute(p, c, CtrlAttr::Width, item.width);
+}
+
+// Common head of numerics, strings and rings: the above, frame and label box.
+void refreshControlHead(const GuiItem& item) {
+    const int p = item.panel;
+    const int c = item.control;
+    refreshLabelStateAndPlace(item);
     SetCtrlAttribute(p, c, CtrlAttr::FrameColor, static_cast<int>(item.frameColor));
     SetCtrlAttribute(p, c, CtrlAttr::LabelLeft, item.labelLeft);
     SetCtrlAttribute(p, c, CtrlAttr::LabelTop, item.labelTop);
@@ -214,16 +221,8 @@ int dataTypeOf(const GuiItem& item) {
 }
 
 void RefreshButton(const GuiItem& item) {
-    const int p = item.panel;
-    const int c = item.control;
-    SetCtrlAttribute(p, c, CtrlAttr::LabelText, textOf(item.label));
-    SetCtrlAttribute(p, c, CtrlAttr::Visible, item.visible);
-    SetCtrlAttribute(p, c, CtrlAttr::Dimmed, item.dimmed);
-    SetCtrlAttribute(p, c, CtrlAttr::CtrlMode, item.mode);
-    SetCtrlAttribute(p, c, CtrlAttr::Left, item.left);
-    SetCtrlAttribute(p, c, CtrlAttr::Top, item.top);
-    SetCtrlAttribute(p, c, CtrlAttr::Width, item.width);
-    SetCtrlAttribute(p, c, CtrlAttr::Height, item.height);
+    refreshLabelStateAndPlace(item);
+    SetCtrlAttribute(item.panel, item.control, CtrlAttr::Height, item.height);
 }
 
 void RefreshNumeric(const GuiItem& item) {
