@@ -63,6 +63,38 @@ bool popScriptedEvent(int& panel, int& control) {
     return true;
 }
 
+enum class FileDialogKind { Open, Save };
+
+// A file dialog, or the seam's answer: 1 with `path` set, 0 when cancelled.
+int chooseFile(FileDialogKind kind, const std::string& start, const std::string& shown,
+               std::string_view typeList, std::string_view title, std::string& path) {
+    RecordedPopup popup{std::string(title), shown};
+    int answer = 0;
+    if (answerBySeam(popup, answer)) {
+        const std::lock_guard lock(seamMutex);
+        path = fileSelectAnswer;
+        fileSelectAnswer.clear();
+        return path.empty() ? 0 : 1;
+    }
+    std::string filter(typeList);
+    std::replace(filter.begin(), filter.end(), ';', ' ');
+    return callOnGui(
+        [&]() {
+            const QString caption = toQString(title);
+            const QString dir = QString::fromStdString(start);
+            const QString types = QString::fromStdString(filter.empty() ? "*" : filter);
+            const QString chosen = kind == FileDialogKind::Open
+                                       ? QFileDialog::getOpenFileName(nullptr, caption, dir, types)
+                                       : QFileDialog::getSaveFileName(nullptr, caption, dir, types);
+            if (chosen.isEmpty()) {
+                return 0;
+            }
+            path = toStdString(chosen);
+            return 1;
+        },
+        UIE_NOT_INITIALISED);
+}
+
 } // namespace
 
 void noteUserCommit(int panel, int control) {
@@ -96,64 +128,18 @@ int MessagePopup(std::string_view title, std::string_view message) {
 
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultPattern,
                     std::string_view typeList, std::string_view title, std::string& path) {
-    RecordedPopup popup{std::string(title), std::string(defaultPattern)};
-    int answer = 0;
-    if (answerBySeam(popup, answer)) {
-        const std::lock_guard lock(seamMutex);
-        path = fileSelectAnswer;
-        fileSelectAnswer.clear();
-        return path.empty() ? 0 : 1;
-    }
-    const std::string dir(defaultDirectory);
-    std::string filter(typeList);
-    for (char& ch : filter) {
-        if (ch == ';') {
-            ch = ' ';
-        }
-    }
-    return callOnGui(
-        [&]() {
-            const QString chosen =
-                QFileDialog::getOpenFileName(nullptr, toQString(title), QString::fromStdString(dir),
-                                             QString::fromStdString(filter.empty() ? "*" : filter));
-            if (chosen.isEmpty()) {
-                return 0;
-            }
-            path = toStdString(chosen);
-            return 1;
-        },
-        UIE_NOT_INITIALISED);
+    return chooseFile(FileDialogKind::Open, std::string(defaultDirectory),
+                      std::string(defaultPattern), typeList, title, path);
 }
 
 int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultName,
                   std::string_view typeList, std::string_view title, std::string& path) {
-    RecordedPopup popup{std::string(title), std::string(defaultName)};
-    int answer = 0;
-    if (answerBySeam(popup, answer)) {
-        const std::lock_guard lock(seamMutex);
-        path = fileSelectAnswer;
-        fileSelectAnswer.clear();
-        return path.empty() ? 0 : 1;
-    }
     std::string start(defaultDirectory);
     if (!start.empty()) {
         start += '/';
     }
     start += defaultName;
-    std::string filter(typeList);
-    std::replace(filter.begin(), filter.end(), ';', ' ');
-    return callOnGui(
-        [&]() {
-            const QString chosen = QFileDialog::getSaveFileName(
-                nullptr, toQString(title), QString::fromStdString(start),
-                QString::fromStdString(filter.empty() ? "*" : filter));
-            if (chosen.isEmpty()) {
-                return 0;
-            }
-            path = toStdString(chosen);
-            return 1;
-        },
-        UIE_NOT_INITIALISED);
+    return chooseFile(FileDialogKind::Save, start, std::string(defaultName), typeList, title, path);
 }
 
 int DisplayImageFile(int panel, int control, std::string_view path) {
