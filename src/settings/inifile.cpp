@@ -1,5 +1,7 @@
 #include "settings/inifile.h"
 
+#include "settings/atomicfile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -231,20 +233,6 @@ int errnoResult(int error) {
     return INI_IO_ERROR;
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // An existing target must open for reading and writing; a missing one must be
 // creatable (the probe is removed again).
 int checkWritable(const fs::path& target, bool& existed) {
@@ -298,14 +286,6 @@ std::string formatLineTag(std::string_view tag, int number) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%04d", number);
     return std::string(tag) + std::string(kLineTagWord) + digits;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Splits a file into lines ending at CR, LF or NUL, keeping at most 255

@@ -1,6 +1,7 @@
 #include "settings/setup.h"
 
 #include "i18n/strings.h"
+#include "settings/atomicfile.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
 
@@ -19,7 +20,6 @@ namespace {
 SetupRecord setup;
 
 constexpr std::size_t kLineBufferSize = 80; // a line keeps at most 79 characters
-constexpr int kMaxTempAttempts = 100;
 
 // Reads like fgets with an 80-byte buffer: up to and including the next line
 // feed, but at most 79 bytes (the rest of a longer line is the next read).
@@ -116,65 +116,6 @@ std::string fileNamePart(std::string_view fileName) {
     return fs::path(std::string(fileName)).filename().string();
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// An existing file must be writable; a missing one is fine (the folder is
-// checked by creating the temporary file).
-bool targetWritable(const fs::path& target) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    return errno == ENOENT;
-}
-
-// Writes the text to a temporary file beside the target, flushes it to disk
-// and renames it over the target, so that the old file stays whole until the
-// new one is complete.
-bool replaceFile(const fs::path& target, std::string_view text) {
-    if (!targetWritable(target)) {
-        return false;
-    }
-    const fs::path folder = target.parent_path();
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid());
-    for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        const fs::path temp = folder / (stem + "." + std::to_string(attempt) + ".tmp");
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
-    }
-    return false;
-}
-
 void showCreatedWarning() {
     // The English words stand in if the string table cannot give the texts.
     std::string title = "WARNING";
@@ -223,7 +164,7 @@ int setupWriteFile(std::string_view fileName) {
     const fs::path folder = setupDataFolder();
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    if (!replaceFile(folder / fileNamePart(fileName), text)) {
+    if (!writeFileAtomically(folder / fileNamePart(fileName), text)) {
         errorSetType(ERROR_GROUP_SETUP, 1, 1, 0);
         errorSetFunction("setupWriteFile()");
         errorSetDescription("Can not write to DI Zavuverovera ini file");
