@@ -30,7 +30,18 @@ QString runtimeFolder() {
 }
 
 std::unique_ptr<QLockFile> instanceLock;
+QString instanceLockPath;
 QLocalServer* instanceServer = nullptr;
+
+void releaseInstanceLock() {
+    if (instanceServer != nullptr) {
+        instanceServer->close();
+        instanceServer->deleteLater();
+        instanceServer = nullptr;
+    }
+    instanceLock.reset();
+    instanceLockPath.clear();
+}
 
 void raiseFirstWindow() {
     for (auto& [handle, panel] : panels()) {
@@ -77,11 +88,16 @@ int CheckForDuplicateAppInstance(int activateOther, int& isDuplicate) {
     return callOnGui(
         [&]() {
             isDuplicate = 0;
-            if (instanceLock != nullptr) {
+            const QString key = instanceKey();
+            const QString lockPath = runtimeFolder() + "/" + key + ".lock";
+            if (instanceLock != nullptr && instanceLockPath == lockPath) {
                 return 0; // this process already holds the lock
             }
-            const QString key = instanceKey();
-            auto lock = std::make_unique<QLockFile>(runtimeFolder() + "/" + key + ".lock");
+            // The data folder has changed since the last check (tests run
+            // several data folders in one process): the old lock says nothing
+            // about the new folder.
+            releaseInstanceLock();
+            auto lock = std::make_unique<QLockFile>(lockPath);
             lock->setStaleLockTime(0);
             if (!lock->tryLock(100)) {
                 if (lock->error() != QLockFile::LockFailedError) {
@@ -94,6 +110,7 @@ int CheckForDuplicateAppInstance(int activateOther, int& isDuplicate) {
                 return 0;
             }
             instanceLock = std::move(lock);
+            instanceLockPath = lockPath;
             listenForOthers(key);
             return 0;
         },
