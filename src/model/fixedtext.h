@@ -32,7 +32,9 @@ inline std::size_t fittingLength(std::string_view s, std::size_t max) {
 template <std::size_t N> void setText(FixedText<N>& dst, std::string_view src) {
     static_assert(N > 0);
     const std::size_t n = fixedtext_detail::fittingLength(src, N - 1);
-    std::memcpy(dst.data(), src.data(), n);
+    if (n != 0) { // an empty view may have no data pointer at all
+        std::memcpy(dst.data(), src.data(), n);
+    }
     dst[n] = '\0';
 }
 

@@ -3,6 +3,8 @@
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr std::string_view kMessagePanelFile = "MessageBox.ui";
@@ -65,9 +67,14 @@ int showDelay(int parentPanel, std::string_view text, double seconds) {
         return 1;
     }
     InstallPopup(handle);
+    // Each step waits until its own moment after the start, so that the time
+    // spent drawing the bar does not add up over the hundred steps.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     const double step = seconds / 100.0;
     for (int i = 1; i <= 100; ++i) {
-        Delay(step);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        Delay(i * step - elapsed);
         SetCtrlVal(handle, kProgressControl, i);
     }
     Delay(0.1);
