@@ -366,7 +366,6 @@ void applyMode(Control& c, int mode) {
         w->setProperty("indicator", indicator);
         if (auto* r = qobject_cast<QComboBox*>(w)) {
             r->view()->setEnabled(!indicator);
-            r->setStyleSheet(r->styleSheet());
         }
     }
 }
@@ -436,6 +435,9 @@ int setGeometry(Control& c, CtrlAttr attr, int value) {
     default:
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
+    if (g == c.widget->geometry()) {
+        return 0; // a refresh repeats the whole table: skip what is already so
+    }
     c.widget->setGeometry(g);
     if (attr == CtrlAttr::Width) {
         fitLabel(c);
@@ -470,6 +472,9 @@ int setLabelGeometry(Control& c, CtrlAttr attr, int value) {
     default:
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
+    if (g == c.label->geometry()) {
+        return 0;
+    }
     c.label->setGeometry(g);
     if (attr == CtrlAttr::LabelWidth) {
         fitLabel(c);
@@ -478,6 +483,9 @@ int setLabelGeometry(Control& c, CtrlAttr attr, int value) {
 }
 
 void setLabelText(Control& c, const QString& text) {
+    if (c.widget->accessibleName() == text) {
+        return; // unchanged: no need to fit the font again
+    }
     if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
         b->setText(text);
         b->setAccessibleName(text);
@@ -507,7 +515,10 @@ int setIntAttribute(Control& c, CtrlAttr attr, int value) {
         }
         return 0;
     case CtrlAttr::CtrlMode:
-        applyMode(c, value);
+        if (c.mode != value || !c.modeApplied) {
+            applyMode(c, value);
+            c.modeApplied = true;
+        }
         return 0;
     case CtrlAttr::Left:
     case CtrlAttr::Top:

@@ -34,6 +34,7 @@ struct Control {
     std::string callbackName;
     CtrlCallback callback; // installed at run time; takes precedence over the name
     int mode = VAL_HOT;
+    bool modeApplied = false;
     int frameColor = -1;
     int labelBgColor = -1;
     int ctrlColor = -1;
