@@ -147,6 +147,15 @@ int keepAliveExchange() {
         terminateCommunication(0);
         return 1;
     }
+    // The cable echoes the "#" ahead of the sensor's two bytes. Left unread,
+    // it would be taken for the answer and one answer byte would stay in the
+    // input queue, in front of the next command's echo and answer.
+    ComRdByte(port);
+    if (ReturnRS232Err() != 0) {
+        printDebug(format("ComRdByte(echo):\nError: %s\n", lastErrorText().c_str()));
+        terminateCommunication(0);
+        return 1;
+    }
     const int first = ComRdByte(port);
     const int firstError = ReturnRS232Err();
     printDebug(format("ComRdByte(#):\nValue = %d\nError: %s\n", first,
