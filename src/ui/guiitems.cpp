@@ -5,6 +5,7 @@
 #include "ui/platform/userint.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 namespace {
@@ -254,6 +255,19 @@ void RefreshString(const GuiItem& item) {
     SetCtrlVal(item.panel, item.control, textOf(item.text));
 }
 
+bool ringOffers(const GuiItem& item, int count, bool text) {
+    for (int i = 0; i < count; ++i) {
+        const RingEntry& e = item.ring[i];
+        if (text ? textOf(e.code) == textOf(item.text) : e.value == item.byteValue) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A value the ring does not offer (bits the sensor holds that its screen
+// has no choice for) is shown as an entry of its own: selecting the first
+// entry instead would show, and program back, a setting the sensor lacks.
 void RefreshRing(const GuiItem& item) {
     refreshControlHead(item);
     const int p = item.panel;
@@ -265,11 +279,19 @@ void RefreshRing(const GuiItem& item) {
         for (int i = 0; i < count; ++i) {
             InsertListItem(p, c, -1, textOf(item.ring[i].label), textOf(item.ring[i].code));
         }
+        if (count > 0 && !textOf(item.text).empty() && !ringOffers(item, count, true)) {
+            InsertListItem(p, c, -1, textOf(item.text), textOf(item.text));
+        }
         SetCtrlVal(p, c, textOf(item.text));
         break;
     case VAL_UNSIGNED_CHAR:
         for (int i = 0; i < count; ++i) {
             InsertListItem(p, c, -1, textOf(item.ring[i].label), item.ring[i].value);
+        }
+        if (count > 0 && !ringOffers(item, count, false)) {
+            char label[8];
+            std::snprintf(label, sizeof label, "0x%02X", item.byteValue);
+            InsertListItem(p, c, -1, label, item.byteValue);
         }
         SetCtrlVal(p, c, item.byteValue);
         break;

@@ -548,9 +548,10 @@ TEST_F(FormTest, UnknownTypeCodeKeepsItsCodeInTheItem) {
     EXPECT_EQ(textOf(item(GUI_MEASURE_1).text), "L1");
     EXPECT_EQ(errorGetDescription(), "Did not find sensor type");
     EXPECT_EQ(errorGetAction(), "Type: L1");
-    // The ring cannot select a code it does not offer: it shows its first entry.
-    EXPECT_EQ(shownText(GUI_MEASURE_1), "D1");
-    EXPECT_EQ(selectedLabel(GUI_MEASURE_1), "Depth 300m");
+    // The ring does not offer the code: it shows it as an entry of its own
+    // rather than pass off its first choice as the sensor's type.
+    EXPECT_EQ(shownText(GUI_MEASURE_1), "L1");
+    EXPECT_EQ(selectedLabel(GUI_MEASURE_1), "L1");
 }
 
 TEST_F(FormTest, EmptyMeasureRingLeavesTheMeasurementAsItWas) {
@@ -623,6 +624,7 @@ TEST_F(FormTest, ScreensShowAndHideTheRemoteRings) {
 TEST_F(FormTest, ScreenSetsDimmingRangesAndEntries) {
     SensorRecord record = baseRecord(kGeneration3);
     record.measurement[0] = {CATCH_KD318, 1, 2, 0};
+    setOption(record, 0x20);
     show(screenOf('W', 1, kGeneration3), record);
     EXPECT_EQ(attribute(GUI_CHANNEL_1, CtrlAttr::Dimmed), 1);
     EXPECT_EQ(attribute(GUI_CHANNEL_1, CtrlAttr::MinValue), 1);
@@ -651,7 +653,7 @@ TEST_F(FormTest, ScreenSetsDimmingRangesAndEntries) {
 TEST_F(FormTest, RingLabelsFollowTheCurrentLanguage) {
     SensorRecord record = baseRecord(kGeneration4);
     record.measurement = {Measurement{SPREAD, 1, 1, 0x41}, Measurement{SPREAD, 2, 2, 0x41}};
-    setOption(record, 0x40);
+    setOption(record, 0x60);
     SensorTypeConfig config = screenOf('S', 1, kGeneration4);
     spreadPair(config);
     offerValues(config, GUI_UPDATE_RATE, {0x30, 0x20, 0x10});
@@ -678,6 +680,7 @@ TEST_F(FormTest, EntryWithoutTranslationShowsLanguageError) {
     offerCodes(config, GUI_MEASURE_1, {"D1", "Z9"});
     SensorRecord record = baseRecord(kGeneration4);
     record.measurement[0] = {DEPTH, 1, 1, 0};
+    setOption(record, 0x20);
     show(config, record);
     EXPECT_EQ(ringLabels(GUI_UPDATE_RATE), (std::vector<std::string>{"Normal", "Language error"}));
     EXPECT_EQ(ringLabels(GUI_MEASURE_1),
