@@ -32,11 +32,15 @@ bool validItem(int number) {
     return number >= 0 && number < kGuiItemCount;
 }
 
+// Fills a ring's built-in entries and selects the first of them.
 void setEntries(GuiItem& item, std::initializer_list<Entry> entries) {
     item.ringCount = 0;
     for (const Entry& e : entries) {
         RingSetPair(item.ring.data(), item.ringCount++, e.label, e.code, e.value);
     }
+    item.byteValue = item.ring[0].value;
+    item.text = {};
+    setText(item.text, textOf(item.ring[0].code));
 }
 
 // A control of the main panel: numeric, string or ring with its label box.

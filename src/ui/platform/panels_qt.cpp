@@ -398,22 +398,40 @@ protected:
     }
 };
 
-// Shrinks a widget's font (down to 7 points) until `text` fits `width`, so
-// that a long translation is shown whole rather than cut off.
-void fitFont(QWidget* w, const QString& text, int width) {
+// Shrinks a widget's font until `text` fits its box, so that a long
+// translation is shown whole rather than cut off: on one line down to
+// 7.5 points, then (labels only) on two lines down to 6 points.
+void fitFont(QWidget* w, const QString& text, QSize box, bool mayWrap) {
     QFont font = QApplication::font(w);
-    const qreal smallest = 7.0;
-    while (font.pointSizeF() > smallest && QFontMetrics(font).horizontalAdvance(text) > width) {
+    const qreal normal = font.pointSizeF();
+    auto fitsOneLine = [&]() { return QFontMetrics(font).horizontalAdvance(text) <= box.width(); };
+    auto fitsWrapped = [&]() {
+        const QRect need =
+            QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text);
+        return need.height() <= box.height() + 2;
+    };
+    while (font.pointSizeF() > 7.5 && !fitsOneLine()) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    bool wrap = false;
+    if (!fitsOneLine() && mayWrap) {
+        wrap = true;
+        font.setPointSizeF(normal);
+        while (font.pointSizeF() > 6.0 && !fitsWrapped()) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+    }
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setWordWrap(wrap);
     }
     w->setFont(font);
 }
 
 void fitLabel(Control& c) {
     if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
-        fitFont(b, b->text(), b->width() - 12);
+        fitFont(b, b->text(), b->size() - QSize(12, 0), false);
     } else if (c.label != nullptr) {
-        fitFont(c.label, c.label->text(), c.label->width() - 6);
+        fitFont(c.label, c.label->text(), c.label->size() - QSize(6, 0), true);
     }
 }
 
@@ -884,8 +902,14 @@ int postToGui(std::function<int()> f) {
     if (onGuiThread()) {
         return f();
     }
+    markPosted();
     QMetaObject::invokeMethod(
-        app, [f]() { f(); }, Qt::QueuedConnection);
+        app,
+        [f]() {
+            markReceived();
+            f();
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
@@ -960,7 +984,14 @@ int PostDeferredCall(std::function<void()> f) {
     if (app == nullptr || QCoreApplication::closingDown()) {
         return UIE_NOT_INITIALISED;
     }
-    QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    markPosted();
+    QMetaObject::invokeMethod(
+        app,
+        [f = std::move(f)]() {
+            markReceived();
+            f();
+        },
+        Qt::QueuedConnection);
     return 0;
 }
 
