@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,7 +113,7 @@ public:
         read_ = controlOf(GUI_READ);
         program_ = controlOf(GUI_PROGRAM);
         channel_ = controlOf(GUI_CHANNEL_1);
-        return establish();
+        return true;
     }
 
     bool establish() {
@@ -124,7 +125,7 @@ public:
 
     void cycle(int n) {
         errorReset();
-        const std::size_t popupsBefore = RecordedPopups().size();
+        ClearRecordedPopups();
         CommitControl(panelHandle, read_);
         const int channel = 2 + n % 2; // 2 and 3 alternate; measurement #2 sits on 16
         setRingValue(panelHandle, channel_, channel);
@@ -133,8 +134,8 @@ public:
         ProcessSystemEvents();
 
         bool failed = false;
-        if (const std::size_t now = RecordedPopups().size(); now != popupsBefore) {
-            tally_.popups += static_cast<int>(now - popupsBefore);
+        if (const std::size_t shown = RecordedPopups().size(); shown != 0) {
+            tally_.popups += static_cast<int>(shown);
             report();
             failed = true;
         }
@@ -147,9 +148,7 @@ public:
         if (state != 1) {
             ++tally_.lostCommunication;
             failed = true;
-            ClearRecordedPopups();
             establish();
-            ClearRecordedPopups();
         } else if (sim_.state().m[0].channel != channel) {
             ++tally_.notProgrammed;
             failed = true;
@@ -210,13 +209,24 @@ int main(int argc, char** argv) {
 
     Soak soak(sim);
     if (!soak.start(argv[0])) {
-        std::fprintf(stderr, "communication could not be established\n");
         return 1;
     }
-    const auto begin = std::chrono::steady_clock::now();
+    // The cycles run from the program's own event loop, one per queued call,
+    // as the user's presses would: what a command leaves to the loop (panels
+    // discarded after their use, for one) is done between two cycles.
+    bool established = false;
+    int n = 0;
     long warmKiB = 0;
-    for (int n = 1; n <= cycles; ++n) {
-        soak.cycle(n);
+    const auto begin = std::chrono::steady_clock::now();
+    std::function<void()> next = [&]() {
+        if (n == 0) {
+            established = soak.establish();
+            if (!established) {
+                QuitUserInterface(1);
+                return;
+            }
+        }
+        soak.cycle(++n);
         if (n == warmUp) {
             warmKiB = residentKiB();
         }
@@ -225,6 +235,18 @@ int main(int argc, char** argv) {
                         soak.tally().failedCycles);
             std::fflush(stdout);
         }
+        if (n < cycles) {
+            PostDeferredCall(next);
+        } else {
+            QuitUserInterface(0);
+        }
+    };
+    PostDeferredCall(next);
+    RunUserInterface();
+    if (!established) {
+        std::fprintf(stderr, "communication could not be established\n");
+        soak.finish();
+        return 1;
     }
     const long endKiB = residentKiB();
     const double seconds =

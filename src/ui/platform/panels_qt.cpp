@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -902,14 +903,7 @@ int postToGui(std::function<int()> f) {
     if (onGuiThread()) {
         return f();
     }
-    markPosted();
-    QMetaObject::invokeMethod(
-        app,
-        [f]() {
-            markReceived();
-            f();
-        },
-        Qt::QueuedConnection);
+    queueOnGui([f = std::move(f)]() { f(); });
     return 0;
 }
 
@@ -944,6 +938,13 @@ int InitUserInterface(int argc, char** argv) {
     if (QStyle* fusion = QStyleFactory::create("Fusion")) {
         QApplication::setStyle(fusion);
     }
+    // The style caches what it draws under text keys that hold the palette's
+    // identity; a widget with a style sheet gets a new palette at every paint,
+    // so every paint adds a key, and this Qt keeps the memory of every text
+    // key it was ever given, also after the pixmap was dropped (a few
+    // megabytes per thousand reads and programmings). Drawing uncached costs
+    // nothing noticeable for one window.
+    QPixmapCache::setCacheLimit(0);
     QApplication::setApplicationName("DI Zavuverovera");
     QApplication::setOrganizationName("Tervik");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -984,14 +985,7 @@ int PostDeferredCall(std::function<void()> f) {
     if (app == nullptr || QCoreApplication::closingDown()) {
         return UIE_NOT_INITIALISED;
     }
-    markPosted();
-    QMetaObject::invokeMethod(
-        app,
-        [f = std::move(f)]() {
-            markReceived();
-            f();
-        },
-        Qt::QueuedConnection);
+    queueOnGui(std::move(f));
     return 0;
 }
 

@@ -64,6 +64,17 @@ void noteUserCommit(int panel, int control);
 
 bool onGuiThread();
 
+// Hands a call to the GUI thread's event queue; it runs there later, also when
+// posted from the GUI thread itself. The call travels in an event of this
+// layer's own, filled before it is posted, and a waiting caller is woken
+// through a standard mutex, so that ThreadSanitizer can follow the hand-over
+// (Qt's own queue and semaphores are beyond its sight). False when no
+// application exists.
+bool queueOnGui(std::function<void()> f);
+// The same, and waits until the call has run; false when it never ran (the
+// application went away first). Not on the GUI thread.
+bool runOnGuiAndWait(std::function<void()> f);
+
 // Runs f on the GUI thread and returns its result; from another thread the
 // caller waits for the GUI thread to run it. Returns `fallback` when no
 // application exists (any more).
@@ -77,8 +88,7 @@ template <class F> auto callOnGui(F&& f, std::invoke_result_t<F> fallback) {
         return f();
     }
     R result = fallback;
-    QMetaObject::invokeMethod(
-        app, [&result, &f]() { result = f(); }, Qt::BlockingQueuedConnection);
+    runOnGuiAndWait([&result, &f]() { result = f(); });
     return result;
 }
 
