@@ -158,7 +158,19 @@ int comReceive(int port, std::string& answer) {
     if (r != 0) {
         printDebug(answer);
     }
-    return r;
+    // The serial layer leaves the error record alone for a framing or
+    // checksum failure; say here what was wrong with the answer, so that the
+    // report never shows an empty or stale record.
+    switch (r) {
+    case CHECKSUM_MISMATCH:
+        return linkFailure(kTypeNotUnderstood, r, "comReceive()", "Checksum error in answer");
+    case CHECKSUM_NO_DOLLAR:
+        return linkFailure(kTypeNotUnderstood, r, "comReceive()", "No '$' in answer");
+    case CHECKSUM_NO_STAR:
+        return linkFailure(kTypeNotUnderstood, r, "comReceive()", "No '*' in answer");
+    default:
+        return r;
+    }
 }
 
 int comDecode(std::string_view text, std::vector<std::string>& fields, int& count) {
