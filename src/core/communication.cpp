@@ -58,15 +58,6 @@ int portMessage(int id, int port, std::string& text) {
     return 0;
 }
 
-void showIdleLook() {
-    GuiItemsAllSetDim(1);
-    GuiItemsSetDim(GUI_ESTABLISH, 0);
-    GuiItemsSetDim(GUI_QUIT, 0);
-    GuiItemsSetDim(GUI_COMPORT_RING, 0);
-    GuiItemsSetDim(GUI_LANGUAGE_CANCEL, 0);
-    refreshGui();
-}
-
 void keepAliveTimerEnable(bool enable) {
     const int timer = keepAliveTimer;
     if (timer > 0) {
@@ -240,6 +231,15 @@ void establish(int panel, int control, int event, void* data, int eventData1, in
 }
 
 } // namespace
+
+void showIdleLook() {
+    GuiItemsAllSetDim(1);
+    GuiItemsSetDim(GUI_ESTABLISH, 0);
+    GuiItemsSetDim(GUI_QUIT, 0);
+    GuiItemsSetDim(GUI_COMPORT_RING, 0);
+    GuiItemsSetDim(GUI_LANGUAGE_CANCEL, 0);
+    refreshGui();
+}
 
 PortLock::PortLock() {
     if (!IsUserInterfaceThread()) {

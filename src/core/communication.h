@@ -11,6 +11,9 @@ int cmdQuit(int panel, int control, int event, void* data, int eventData1, int e
 int timerCallback(int panel, int control, int event, void* data, int eventData1, int eventData2);
 
 int terminateCommunication(int showMessage);
+// The window's look without communication: only Establish Communication and
+// Quit (and the two dialog controls) can be used. GUI thread only.
+void showIdleLook();
 
 // The keep-alive timer: created disabled at start-up, stopped at shutdown.
 int createKeepAliveTimer();

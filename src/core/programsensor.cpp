@@ -96,6 +96,18 @@ bool isInvalidCombination() {
     return group == ERROR_GROUP_TYPE_CODES && type == 2;
 }
 
+// After a refusal: re-reads the sensor and reports an invalid combination
+// as such, anything else (a failed re-read included) as the error report.
+void rereadAndReport(int panel, Progress& progress) {
+    rereadSilently(panel);
+    if (isInvalidCombination()) {
+        showProgrammingError(progress, STR_INVALID_COMBINATION);
+    } else {
+        progress.remove();
+        errorShow();
+    }
+}
+
 int failExchange(Progress& progress, int result) {
     progress.remove();
     terminateCommunication(0);
@@ -163,13 +175,7 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
     }
     std::string sentence;
     if (const int result = comCreateProgramString(toProgram, sentence); result != 0) {
-        rereadSilently(panel);
-        if (isInvalidCombination()) {
-            showProgrammingError(progress, STR_INVALID_COMBINATION);
-        } else {
-            progress.remove();
-            errorShow();
-        }
+        rereadAndReport(panel, progress);
         return result;
     }
     SensorRecord readBack = QBSENSOR;
@@ -177,13 +183,7 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
         return result;
     }
     if (compareSensors(toProgram, readBack) != 0) {
-        rereadSilently(panel);
-        if (isInvalidCombination()) {
-            showProgrammingError(progress, STR_INVALID_COMBINATION);
-        } else {
-            progress.remove();
-            errorShow();
-        }
+        rereadAndReport(panel, progress);
         return 1;
     }
     auto config = std::make_unique<SensorTypeConfig>();

@@ -100,17 +100,6 @@ void preparePanels() {
     debugSetPanel(panelDebug);
 }
 
-// The window's look without communication: only Establish Communication and
-// Quit (and the two dialog controls) can be used.
-void idleLook() {
-    GuiItemsAllSetDim(1);
-    GuiItemsSetDim(GUI_ESTABLISH, 0);
-    GuiItemsSetDim(GUI_QUIT, 0);
-    GuiItemsSetDim(GUI_COMPORT_RING, 0);
-    GuiItemsSetDim(GUI_LANGUAGE_CANCEL, 0);
-    refreshGui();
-}
-
 void probeSetupPort() {
     int port = 1;
     setupGetPort(port);
@@ -161,7 +150,7 @@ bool initTables(int& exitStatus) {
     refreshGui();
     SetCtrlVal(panelHandle, MAIN_PROFILE, setup.profile);
     SetCtrlVal(panelHandle, MAIN_LANGUAGE, setup.language);
-    idleLook();
+    showIdleLook();
     if (setHelpFilename(setup.profile, setup.language) != 0) {
         errorShow();
     }
