@@ -254,35 +254,33 @@ TEST_F(StartupTest, OnlyEstablishAndQuitCanBePressedAfterStartUp) {
     EXPECT_EQ(enabled, 0.0);
 }
 
+// Start-up shows exactly one "ERROR" box about the configured port and still
+// opens the window.
+#define expectPortReportAndStartUpGoesOn(prefix, port, status)                                     \
+    do {                                                                                           \
+        int exitStatus = -1;                                                                       \
+        ASSERT_EQ(start(exitStatus), 0);                                                           \
+        EXPECT_EQ(exitStatus, 0);                                                                  \
+        const auto popups = recorder.popups();                                                     \
+        ASSERT_EQ(popups.size(), 1u);                                                              \
+        EXPECT_EQ(popups[0].title, "ERROR");                                                       \
+        EXPECT_EQ(popups[0].text, portText(prefix, port, status));                                 \
+        int visible = 0;                                                                           \
+        GetPanelAttribute(panelHandle, PanelAttr::Visible, visible);                               \
+        EXPECT_EQ(visible, 1);                                                                     \
+    } while (false)
+
 TEST_F(StartupTest, PortHeldByAnotherProgramIsReportedAndStartUpGoesOn) {
     linkPort(1);
     ASSERT_TRUE(pty.holdLocked());
     seedDataFolder("UKB\nCOM1\nUSER\n");
-    int exitStatus = -1;
-    ASSERT_EQ(start(exitStatus), 0);
-    EXPECT_EQ(exitStatus, 0);
-    const auto popups = recorder.popups();
-    ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].title, "ERROR");
-    EXPECT_EQ(popups[0].text, portText("Please close comport or choose another one", 1, -7));
-    int visible = 0;
-    GetPanelAttribute(panelHandle, PanelAttr::Visible, visible);
-    EXPECT_EQ(visible, 1);
+    expectPortReportAndStartUpGoesOn("Please close comport or choose another one", 1, -7);
 }
 
 TEST_F(StartupTest, MissingPortIsReportedAndStartUpGoesOn) {
     ASSERT_FALSE(fs::exists(comPortDevicePath(49))) << comPortDevicePath(49);
     seedDataFolder("UKB\nCOM49\nUSER\n");
-    int exitStatus = -1;
-    ASSERT_EQ(start(exitStatus), 0);
-    EXPECT_EQ(exitStatus, 0);
-    const auto popups = recorder.popups();
-    ASSERT_EQ(popups.size(), 1u);
-    EXPECT_EQ(popups[0].title, "ERROR");
-    EXPECT_EQ(popups[0].text, portText("Comport not available, choose another one", 49, -6));
-    int visible = 0;
-    GetPanelAttribute(panelHandle, PanelAttr::Visible, visible);
-    EXPECT_EQ(visible, 1);
+    expectPortReportAndStartUpGoesOn("Comport not available, choose another one", 49, -6);
 }
 
 TEST_F(StartupTest, QuitButtonEndsTheEventLoop) {
