@@ -39,6 +39,14 @@ TEST_F(PlatformTest, LoadsEveryPanelFile) {
     }
 }
 
+TEST_F(PlatformTest, WindowsCarryTheProgramsIcon) {
+    const int main = load(kMainPanel);
+    ASSERT_GT(main, 0);
+    int edge = 0;
+    ASSERT_EQ(GetPanelAttribute(main, PanelAttr::IconSize, edge), 0);
+    EXPECT_EQ(edge, 128);
+}
+
 TEST_F(PlatformTest, MissingFileBadResourceAndBadParentAreRefused) {
     EXPECT_EQ(LoadPanel(0, "No Such Panel.ui", 1), UIE_FILE_NOT_FOUND);
     EXPECT_LT(LoadPanel(0, kMainPanel, 2), 0);

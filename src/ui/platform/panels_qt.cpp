@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -947,6 +948,10 @@ int InitUserInterface(int argc, char** argv) {
     QPixmapCache::setCacheLimit(0);
     QApplication::setApplicationName("DI Zavuverovera");
     QApplication::setOrganizationName("Tervik");
+    // Shown in the title bar and the task bar; the desktop entry of the same
+    // name gives it on Wayland, where windows do not carry their own icon.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/di-zavuverovera.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("di-zavuverovera"));
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, []() { stopAllTimers(); });
     app->installEventFilter(new IndicatorRingFilter(app));
@@ -1158,6 +1163,14 @@ int GetPanelAttribute(int panel, PanelAttr attr, int& value) {
             case PanelAttr::Dimmed:
                 value = p->content->isEnabled() ? 0 : 1;
                 return 0;
+            case PanelAttr::IconSize: {
+                const QList<QSize> sizes = p->window->windowIcon().availableSizes();
+                value = 0;
+                for (const QSize& size : sizes) {
+                    value = std::max(value, size.width());
+                }
+                return 0;
+            }
             default:
                 return UIE_BAD_ATTRIBUTE_VALUE;
             }

@@ -89,7 +89,9 @@ enum class CtrlAttr {
     CtrlColor,   // e.g. the bar colour of a progress indicator, the "on" colour of an LED
 };
 
-enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible, Dimmed };
+// IconSize (read only): the edge in pixels of the largest picture of the
+// window's icon, 0 when it has none.
+enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible, Dimmed, IconSize };
 
 enum class MenuAttr { ItemName, Dimmed };
 
