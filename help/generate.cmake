@@ -1,19 +1,31 @@
-# Builds one family of help pages from the shared sources and, when chmcmd is
-# given, compiles it into a .chm file.
+# Builds one family of help pages in one language from the shared sources
+# and, when chmcmd is given, compiles it into a .chm file.
 #
-#   cmake -DFAMILY=user|distributor -DHELP_DIR=<help> -DWORK_DIR=<folder>
+#   cmake -DFAMILY=user|distributor -DLANGUAGE=en|no|es -DHELP_DIR=<help>
+#         -DTEXTS=<texts.cmake> -DWORK_DIR=<folder>
 #         [-DCHMCMD=<chmcmd> -DCHM_FILE=<output .chm>] -P generate.cmake
 #
-# Sources are pages/*.html: a <title> line, then the body. Text between
-# "<!-- user -->" and "<!-- /user -->" appears only in the user family, text
-# between "<!-- distributor -->" and "<!-- /distributor -->" only in the
-# distributor family (Distributor and Factory profiles). contents.txt orders
-# the pages into sections; index.html receives the contents at "@CONTENTS@".
-# The pages are plain ASCII (entities for anything else), so that every help
-# viewer reads them alike.
+# Sources are pages/*.html (English) and pages_<language>/*.html: a <title>
+# line, then the body. Text between "<!-- user -->" and "<!-- /user -->"
+# appears only in the user family, text between "<!-- distributor -->" and
+# "<!-- /distributor -->" only in the distributor family (Distributor and
+# Factory profiles). contents.txt orders the pages into sections, named in
+# words_<language>.cmake with the other words of the generated frame;
+# index.html receives the contents at "@CONTENTS@".
+#
+# The window's own texts are never typed into a page: "@L22@" stands for the
+# label of GUI item 22, "@S9@" for string item 9 ("@S26.1@" for its first
+# line), "@TC1@" for the name of type C1, "@R10.2@" for the entry of ring item
+# 10 with the value 2 and "@W0@" for window text 0. TEXTS holds them as the
+# program's translation tables give them (written by helptexts).
+#
+# Sources may hold the Latin letters of the three languages in UTF-8; they
+# become character references, so that the pages are plain ASCII and every
+# help viewer reads them alike. Any other character must be written as an
+# entity.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var FAMILY HELP_DIR WORK_DIR)
+foreach(var FAMILY LANGUAGE HELP_DIR TEXTS WORK_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "generate.cmake: ${var} is not set")
     endif()
@@ -22,16 +34,63 @@ endforeach()
 if(FAMILY STREQUAL "user")
     set(keep "user")
     set(drop "distributor")
-    set(family_name "the User profile")
 elseif(FAMILY STREQUAL "distributor")
     set(keep "distributor")
     set(drop "user")
-    set(family_name "the Distributor and Factory profiles")
 else()
     message(FATAL_ERROR "generate.cmake: unknown family '${FAMILY}'")
 endif()
 
-set(base "${FAMILY}_en")
+if(LANGUAGE STREQUAL "en")
+    set(page_dir "${HELP_DIR}/pages")
+elseif(LANGUAGE STREQUAL "no" OR LANGUAGE STREQUAL "es")
+    set(page_dir "${HELP_DIR}/pages_${LANGUAGE}")
+else()
+    message(FATAL_ERROR "generate.cmake: unknown language '${LANGUAGE}'")
+endif()
+
+set(base "${FAMILY}_${LANGUAGE}")
+include("${TEXTS}")
+include("${HELP_DIR}/words_${LANGUAGE}.cmake")
+
+# Letters of the three languages that a source may hold in UTF-8, and their
+# character references.
+set(latin_letters
+    "å=229" "ø=248" "æ=230" "Å=197" "Ø=216" "Æ=198" "á=225" "é=233" "í=237" "ó=243"
+    "ú=250" "ñ=241" "ü=252" "Á=193" "É=201" "Í=205" "Ó=211" "Ú=218" "Ñ=209" "¿=191"
+    "¡=161" "°=176" "–=8211" "→=8594")
+
+# Replaces the letters above by character references and refuses any other
+# character outside plain ASCII.
+function(to_ascii text_var file)
+    set(text "${${text_var}}")
+    foreach(pair IN LISTS latin_letters)
+        string(REGEX MATCH "^([^=]+)=([0-9]+)$" ignored "${pair}")
+        string(REPLACE "${CMAKE_MATCH_1}" "&#${CMAKE_MATCH_2};" text "${text}")
+    endforeach()
+    if(NOT text MATCHES "^[\t\n\r -~]*$")
+        message(FATAL_ERROR "${file}: a character that is neither plain ASCII nor one of the "
+                            "letters of English, Norwegian and Spanish; write it as an HTML "
+                            "entity")
+    endif()
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Replaces every "@KEY@" of the window's texts by its text in this language.
+function(fill_texts text_var file)
+    set(text "${${text_var}}")
+    string(REGEX MATCHALL "@[LSTRW][0-9A-Z]*(\\.[0-9]+)?@" keys "${text}")
+    list(REMOVE_DUPLICATES keys)
+    foreach(key IN LISTS keys)
+        string(REGEX REPLACE "^@(.*)@$" "\\1" name "${key}")
+        if(NOT DEFINED HELP_${name})
+            message(FATAL_ERROR "${file}: '${key}' names no text of the window in "
+                                "'${LANGUAGE}'")
+        endif()
+        string(REPLACE "${key}" "${HELP_${name}}" text "${text}")
+    endforeach()
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
 
 # Removes every section marked for `name` from the text in `text_var`.
 function(remove_sections text_var name file)
@@ -76,10 +135,8 @@ endfunction()
 # Reads a source page into <prefix>_TITLE and <prefix>_BODY for this family.
 function(read_page file prefix)
     file(READ "${file}" text)
-    if(NOT text MATCHES "^[\t\n\r -~]*$")
-        message(FATAL_ERROR "${file}: only plain ASCII is allowed; write other characters as "
-                            "HTML entities")
-    endif()
+    to_ascii(text "${file}")
+    fill_texts(text "${file}")
     # Removing the kept family's sections from a copy checks their markers too.
     set(check "${text}")
     remove_sections(check "${keep}" "${file}")
@@ -93,6 +150,12 @@ function(read_page file prefix)
     set(${prefix}_BODY "${body}" PARENT_SCOPE)
 endfunction()
 
+# The words of the frame around the pages may name the window's texts too.
+foreach(word WORD_CONTENTS FOOTER_user FOOTER_distributor)
+    to_ascii(${word} "words_${LANGUAGE}.cmake")
+    fill_texts(${word} "words_${LANGUAGE}.cmake")
+endforeach()
+
 # --- The table of contents -------------------------------------------------
 file(STRINGS "${HELP_DIR}/contents.txt" lines)
 set(section_count 0)
@@ -103,15 +166,20 @@ foreach(line IN LISTS lines)
     endif()
     if(line MATCHES "^= (.+)$")
         math(EXPR section_count "${section_count} + 1")
-        set(section_${section_count}_name "${CMAKE_MATCH_1}")
+        if(NOT DEFINED HEADING_${CMAKE_MATCH_1})
+            message(FATAL_ERROR "words_${LANGUAGE}.cmake: no HEADING_${CMAKE_MATCH_1}")
+        endif()
+        set(heading "${HEADING_${CMAKE_MATCH_1}}")
+        to_ascii(heading "words_${LANGUAGE}.cmake")
+        set(section_${section_count}_name "${heading}")
         set(section_${section_count}_pages "")
         continue()
     endif()
     if(section_count EQUAL 0)
         message(FATAL_ERROR "contents.txt: page '${line}' before the first section")
     endif()
-    if(NOT EXISTS "${HELP_DIR}/pages/${line}")
-        message(FATAL_ERROR "contents.txt: no page '${line}'")
+    if(NOT EXISTS "${page_dir}/${line}")
+        message(FATAL_ERROR "contents.txt: no page '${line}' in ${page_dir}")
     endif()
     if(line IN_LIST pages)
         message(FATAL_ERROR "contents.txt: '${line}' is listed twice")
@@ -120,16 +188,19 @@ foreach(line IN LISTS lines)
     list(APPEND section_${section_count}_pages "${line}")
 endforeach()
 
-file(GLOB sources RELATIVE "${HELP_DIR}/pages" "${HELP_DIR}/pages/*.html")
+file(GLOB sources RELATIVE "${page_dir}" "${page_dir}/*.html")
 foreach(source IN LISTS sources)
     if(NOT source STREQUAL "index.html" AND NOT source IN_LIST pages)
-        message(FATAL_ERROR "contents.txt does not list pages/${source}")
+        message(FATAL_ERROR "contents.txt does not list ${page_dir}/${source}")
     endif()
 endforeach()
 list(APPEND pages "index.html")
 
 foreach(page IN LISTS pages)
-    read_page("${HELP_DIR}/pages/${page}" "${page}")
+    if(NOT EXISTS "${page_dir}/${page}")
+        message(FATAL_ERROR "no page ${page_dir}/${page}")
+    endif()
+    read_page("${page_dir}/${page}" "${page}")
 endforeach()
 
 # Every link between pages must lead to a page of the file.
@@ -156,7 +227,7 @@ p.footer { font-size: 8pt; color: #666666; }
 
 function(write_page file title body footer_links)
     file(WRITE "${file}" "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">
-<html lang=\"en\">
+<html lang=\"${HTML_LANG}\">
 <head>
 <meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">
 <title>${title}</title>
@@ -164,7 +235,7 @@ ${style}</head>
 <body>
 <h1>${title}</h1>
 ${body}<hr>
-<p class=\"footer\">${footer_links}DI Zavuverovera help for ${family_name}.</p>
+<p class=\"footer\">${footer_links}${FOOTER_${FAMILY}}</p>
 </body>
 </html>
 ")
@@ -197,7 +268,7 @@ foreach(page IN LISTS pages)
         string(REPLACE "@CONTENTS@" "${contents}" body "${body}")
         set(footer "")
     else()
-        set(footer "<a href=\"index.html\">Contents</a> &middot; ")
+        set(footer "<a href=\"index.html\">${WORD_CONTENTS}</a> &middot; ")
     endif()
     write_page("${WORK_DIR}/${page}" "${${page}_TITLE}" "${body}" "${footer}")
 endforeach()
@@ -209,6 +280,7 @@ file(WRITE "${WORK_DIR}/${base}.hhc" "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML/
 <BODY>
 <OBJECT type=\"text/site properties\">
 <param name=\"Window Styles\" value=\"0x800025\">
+<param name=\"Contents\" value=\"${WORD_CONTENTS}\">
 </OBJECT>
 <UL>
 <LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"${index.html_TITLE}\"><param name=\"Local\" value=\"index.html\"></OBJECT>
@@ -225,7 +297,7 @@ Contents file=${base}.hhc
 Default topic=index.html
 Display compile progress=No
 Full-text search=Yes
-Language=0x409 English (United States)
+Language=${HHP_LANGUAGE}
 Title=${index.html_TITLE}
 
 [FILES]

@@ -136,6 +136,20 @@ const LanguageSource& englishSource() {
                 "Reserve",                        // 36
                 "File name",                      // 37
             },
+        .windowTexts =
+            {
+                "User",                                    // 0
+                "Distributor",                             // 1
+                "Factory",                                 // 2
+                "Profile",                                 // 3
+                "Language",                                // 4
+                "Keep-alive",                              // 5
+                "OK",                                      // 6
+                "Debug window",                            // 7
+                "Save...",                                 // 8
+                "Close",                                   // 9
+                "Tervik AS. Configuration of QB sensors.", // 10
+            },
     };
     return source;
 }

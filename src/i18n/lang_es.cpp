@@ -35,14 +35,14 @@ const LanguageSource& spanishSource() {
                 "Canal",                                 // 7
                 "Cadencia actualización datos",          // 8
                 "Mostrar canal",                         // 9
-                "Control del LED",                       // 10
+                "Control de LED",                        // 10
                 "Control de ping",                       // 11
                 "Remoto",                                // 12
                 "Vimbo",                                 // 13
                 "Número",                                // 14
                 "Listening mode",                        // 15
-                "Capacidad batería",                     // 16
-                "Tensión batería",                       // 17
+                "Capacidad de batería",                  // 16
+                "Tensión de batería",                    // 17
                 "Temp. batería °C",                      // 18
                 "Tipo de batería",                       // 19
                 "Función FPGA",                          // 20
@@ -50,7 +50,7 @@ const LanguageSource& spanishSource() {
                 "Establecer comunicación con el sensor", // 22
                 "Leer sensor",                           // 23
                 "Programar sensor",                      // 24
-                "Terminar comunicación",                 // 25
+                "Finalizar comunicación",                // 25
                 "Configuración por defecto",             // 26
                 "Salir",                                 // 27
                 "Archivo",                               // 28
@@ -63,7 +63,7 @@ const LanguageSource& spanishSource() {
                 "Ayuda",                                 // 35
                 "Ayuda",                                 // 36
                 "Acerca de",                             // 37
-                "Configuración puerto COM",              // 38
+                "Configuración del puerto COM",          // 38
                 "Baudios 4800 bps",                      // 39
                 "Número de puerto:",                     // 40
                 "Seleccionar idioma",                    // 41
@@ -106,7 +106,7 @@ const LanguageSource& spanishSource() {
                 "No se pueden programar los canales con el mismo número", // 20
                 "Combinación de medidas del sensor no válida",            // 21
                 "AVISO",                                                  // 22
-                "Creado nuevo fichero ini de DI Zavuverovera",            // 23
+                "Se ha creado un nuevo archivo ini de DI Zavuverovera",   // 23
                 "Los canales tienen el mismo número",                     // 24
                 "No encontró el fichero de ayuda",                        // 25
                 // 26
@@ -127,7 +127,7 @@ const LanguageSource& spanishSource() {
                 "configurarlo con funcionalidad KD318.\n"
                 "- Una configuración errónea puede hacer que el sensor funcione mal.\n",
                 "",                                         // 28
-                "Versión SW del sensor",                    // 29
+                "Versión de software del sensor",           // 29
                 "Temperatura de la electrónica del sensor", // 30
                 "",                                         // 31
                 "",                                         // 32
@@ -135,7 +135,21 @@ const LanguageSource& spanishSource() {
                 "",                                         // 34
                 "",                                         // 35
                 "",                                         // 36
-                "Nombre de fichero",                        // 37
+                "Nombre de archivo",                        // 37
+            },
+        .windowTexts =
+            {
+                "Usuario",                                  // 0
+                "Distribuidor",                             // 1
+                "Fábrica",                                  // 2
+                "Perfil",                                   // 3
+                "Idioma",                                   // 4
+                "Mantiene el sensor despierto",             // 5
+                "Aceptar",                                  // 6
+                "Ventana de depuración",                    // 7
+                "Guardar...",                               // 8
+                "Cerrar",                                   // 9
+                "Tervik AS. Configuración de sensores QB.", // 10
             },
     };
     return source;

@@ -27,7 +27,7 @@ const LanguageSource& norwegianSource() {
             {
                 "Serienummer",                      // 0
                 "Programvareversjon",               // 1
-                "Sensortemp.°C",                    // 2
+                "Sensortemp. °C",                   // 2
                 "Sensor",                           // 3
                 "Måling 1",                         // 4
                 "Måling 2",                         // 5
@@ -54,7 +54,7 @@ const LanguageSource& norwegianSource() {
                 "Standardinnstillinger",            // 26
                 "Avslutt",                          // 27
                 "Fil",                              // 28
-                "Oppsett av com-port",              // 29
+                "Oppsett av COM-port",              // 29
                 "Språk",                            // 30
                 "Feilsøkingsvindu",                 // 31
                 "Bakgrunn",                         // 32
@@ -63,7 +63,7 @@ const LanguageSource& norwegianSource() {
                 "Hjelp",                            // 35
                 "Hjelp",                            // 36
                 "Om programmet",                    // 37
-                "Oppsett av com-port",              // 38
+                "Oppsett av COM-port",              // 38
                 "Baudrate 4800 bps",                // 39
                 "Portnummer:",                      // 40
                 "Velg språk",                       // 41
@@ -84,8 +84,8 @@ const LanguageSource& norwegianSource() {
         }},
         .strings =
             {
-                "Åpner com-port",                                  // 0
-                "Lukker com-port",                                 // 1
+                "Åpner COM-port",                                  // 0
+                "Lukker COM-port",                                 // 1
                 "Vekker sensor",                                   // 2
                 "Leser sensor",                                    // 3
                 "Programmerer sensor",                             // 4
@@ -95,7 +95,7 @@ const LanguageSource& norwegianSource() {
                 "FEIL",                                            // 8
                 "KOMMUNKASJON FEIL",                               // 9
                 "PROGRAMMERINGSFEIL",                              // 10
-                "Udefinert feil",                                  // 11
+                "Ukjent feil",                                     // 11
                 "Feil ved lesing av sensorstatus",                 // 12
                 "Sjekk spesialkabelen",                            // 13
                 "Sjekk om batterispenningen er lav",               // 14
@@ -119,24 +119,38 @@ const LanguageSource& norwegianSource() {
                 "Kontakt Tervik for informasjon.",
                 // 27
                 "KD318-FUNKSJONALITET\n\n"
-                "RV52/QB mengdesensor kan være forhåndsprogrammert fra Tervik som KD318 "
-                "mengdesensor, i henhold til etiketten på sensorlokket.\n\n"
+                "RV52/QB-mengdesensor kan være forhåndsprogrammert fra Tervik som "
+                "KD318-mengdesensor, i henhold til etiketten på sensorlokket.\n\n"
                 "Advarsel: For alle QB-sensorer gjelder:\n"
                 "- Bare sensorer med programvareversjon >= 0.17 kan konfigureres fra vanlig "
                 "QB mengde til KD318-funksjonalitet eller omvendt.\n"
                 "- Det er en avhengighet mellom sensorens maskinvare og muligheten til å "
                 "konfigurere for KD318-funksjonalitet.\n"
                 "- Feil innstillinger kan føre til at sensoren ikke virker som den skal.\n",
-                "",                             // 28
-                "Sensor SW-versjon",            // 29
-                "Temperatur sensorelektronikk", // 30
-                "",                             // 31
-                "",                             // 32
-                "",                             // 33
-                "",                             // 34
-                "",                             // 35
-                "",                             // 36
-                "Filnavn",                      // 37
+                "",                                 // 28
+                "Sensorens programvareversjon",     // 29
+                "Temperatur i sensorelektronikken", // 30
+                "",                                 // 31
+                "",                                 // 32
+                "",                                 // 33
+                "",                                 // 34
+                "",                                 // 35
+                "",                                 // 36
+                "Filnavn",                          // 37
+            },
+        .windowTexts =
+            {
+                "Bruker",                                   // 0
+                "Forhandler",                               // 1
+                "Fabrikk",                                  // 2
+                "Profil",                                   // 3
+                "Språk",                                    // 4
+                "Holder sensoren våken",                    // 5
+                "OK",                                       // 6
+                "Feilsøkingsvindu",                         // 7
+                "Lagre...",                                 // 8
+                "Lukk",                                     // 9
+                "Tervik AS. Konfigurering av QB-sensorer.", // 10
             },
     };
     return source;

@@ -239,6 +239,17 @@ int getLanguageLabelPair(int item, std::string_view code, std::uint8_t value, st
     return 1;
 }
 
+std::string_view getWindowText(int id) {
+    if (id < 0 || id >= kWindowTextCount) {
+        return {};
+    }
+    const LanguageSource& source = languages.current == LANGUAGE_NORWEGIAN ? norwegianSource()
+                                   : languages.current == LANGUAGE_SPANISH ? spanishSource()
+                                                                           : englishSource();
+    const std::string_view text = source.windowTexts[at(id)];
+    return text.empty() ? englishSource().windowTexts[at(id)] : text;
+}
+
 const Translation& languageTranslation(int language) {
     return languages.translations[at(isLanguage(language) ? language : LANGUAGE_ENGLISH)];
 }

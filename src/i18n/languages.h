@@ -17,6 +17,24 @@ inline constexpr int LANGUAGE_ENGLISH = 0;
 inline constexpr int LANGUAGE_NORWEGIAN = 1;
 inline constexpr int LANGUAGE_SPANISH = 2;
 
+// Texts of the windows that neither a GUI item nor a string item carries:
+// the profile ring, tooltips, dialog buttons, the debug window's own title and
+// buttons and the maker's line of the About box.
+enum WindowTextId : int {
+    WINDOW_PROFILE_USER = 0,
+    WINDOW_PROFILE_DISTRIBUTOR = 1,
+    WINDOW_PROFILE_FACTORY = 2,
+    WINDOW_PROFILE_TIP = 3,
+    WINDOW_LANGUAGE_TIP = 4,
+    WINDOW_KEEP_ALIVE_TIP = 5,
+    WINDOW_OK = 6,
+    WINDOW_DEBUG_TITLE = 7,
+    WINDOW_DEBUG_SAVE = 8,
+    WINDOW_DEBUG_CLOSE = 9,
+    WINDOW_MAKER_NOTICE = 10,
+};
+inline constexpr int kWindowTextCount = 11;
+
 struct ItemTranslation {
     FixedText<40> label{};
     std::int32_t count = 0;
@@ -35,5 +53,7 @@ int makeLanguageItemList(GuiItemTable* guiItems);
 void setLanguage(int language);
 int getCurrentLanguage();
 int getLanguageLabelPair(int item, std::string_view code, std::uint8_t value, std::string& label);
+// A window text in the current language.
+std::string_view getWindowText(int id);
 // The built-in translation of a language (tests check capacities with it).
 const Translation& languageTranslation(int language);

@@ -3,6 +3,7 @@
 // this header; the rest of the program sees the built Translation records.
 #pragma once
 
+#include "i18n/languages.h"
 #include "i18n/strings.h"
 #include "model/sensortypes.h"
 #include "ui/guiitems.h"
@@ -70,6 +71,8 @@ struct LanguageSource {
     std::array<std::array<std::string_view, kMaxRingLabels>, kTranslatedRingCount> ringLabels;
     // Texts by string item identifier.
     std::array<std::string_view, kStringTableCapacity> strings;
+    // Window texts by WindowTextId.
+    std::array<std::string_view, kWindowTextCount> windowTexts;
 };
 
 const LanguageSource& englishSource();

@@ -1,9 +1,12 @@
 #include "ui/gui.h"
 
+#include "core/appstate.h"
+
 #include "i18n/languages.h"
 #include "i18n/strings.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
+#include "ui/platform/userint.h"
 
 #include <algorithm>
 #include <array>
@@ -273,6 +276,43 @@ void applyShownRing(int number, const ConfigItem& config) {
     applyRing(number, RingValueKind::Byte, config);
 }
 
+// The panel and language the window texts were last written for.
+struct WindowTextsShown {
+    int panel = 0;
+    int language = -1;
+};
+WindowTextsShown windowTextsShown;
+
+// The texts of the windows that no GUI item carries, in the current language:
+// written again only when the language or the main panel has changed, as the
+// profile ring is rebuilt to relabel it.
+void refreshWindowTexts() {
+    const int language = getCurrentLanguage();
+    if (windowTextsShown.panel == panelHandle && windowTextsShown.language == language) {
+        return;
+    }
+    windowTextsShown = {panelHandle, language};
+    int profile = 0;
+    GetCtrlVal(panelHandle, MAIN_PROFILE, profile);
+    ClearListCtrl(panelHandle, MAIN_PROFILE);
+    for (int p = 0; p < 3; ++p) {
+        InsertListItem(panelHandle, MAIN_PROFILE, -1, getWindowText(WINDOW_PROFILE_USER + p), p);
+    }
+    SetCtrlVal(panelHandle, MAIN_PROFILE, profile);
+    SetCtrlAttribute(panelHandle, MAIN_PROFILE, CtrlAttr::ToolTipText,
+                     getWindowText(WINDOW_PROFILE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LANGUAGE, CtrlAttr::ToolTipText,
+                     getWindowText(WINDOW_LANGUAGE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LED, CtrlAttr::ToolTipText,
+                     getWindowText(WINDOW_KEEP_ALIVE_TIP));
+    SetCtrlAttribute(panelComport, COMPORT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
+    SetCtrlAttribute(panelAbout, ABOUT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
+    SetPanelAttribute(panelDebug, PanelAttr::Title, getWindowText(WINDOW_DEBUG_TITLE));
+    SetCtrlAttribute(panelDebug, DEBUG_SAVE, CtrlAttr::LabelText, getWindowText(WINDOW_DEBUG_SAVE));
+    SetCtrlAttribute(panelDebug, DEBUG_CLOSE, CtrlAttr::LabelText,
+                     getWindowText(WINDOW_DEBUG_CLOSE));
+}
+
 } // namespace
 
 void initGui(GuiItemTable* table) {
@@ -281,6 +321,7 @@ void initGui(GuiItemTable* table) {
 
 void refreshGui() {
     refreshGuiItems();
+    refreshWindowTexts();
 }
 
 void setGuiSensorData(const SensorRecord& record) {

@@ -27,8 +27,6 @@ int GUI_MENU_HELP_MENU_ABOUT = 0;
 
 namespace {
 
-constexpr const char* kMakerNotice = "Tervik AS. Configuration of QB sensors.";
-
 // Stores a positive identifier; false on a platform failure (kept in `failure`).
 bool keep(int& global, int result, int& failure) {
     if (result < 0) {
@@ -237,7 +235,7 @@ void menuAbout(int, int, void*, int) {
     SetCtrlVal(panelAbout, ABOUT_NAME, "DI Zavuverovera");
     SetCtrlVal(panelAbout, ABOUT_MODE, modeLine(getCurrentProfile()));
     SetCtrlVal(panelAbout, ABOUT_VERSION, std::string("Ver. ") + kProgramVersion);
-    SetCtrlVal(panelAbout, ABOUT_NOTICE, kMakerNotice);
+    SetCtrlVal(panelAbout, ABOUT_NOTICE, getWindowText(WINDOW_MAKER_NOTICE));
     InstallPopup(panelAbout);
     waitForCommit(panelAbout, ABOUT_CLOSE);
     RemovePopup(panelAbout);

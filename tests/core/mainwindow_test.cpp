@@ -741,6 +741,78 @@ TEST_F(MainWindow, ProfileSwitchRebuildsTheMenuWithTheDebugItemEnabled) {
     EXPECT_EQ(readFile(setupFile()), "NOR\nCOM1\nUSER\n");
 }
 
+// The texts that no GUI item carries follow the language, and rebuilding the
+// profile ring to relabel it keeps the profile chosen.
+TEST_F(MainWindow, WindowTextsWithoutAnItemFollowTheLanguage) {
+    struct Texts {
+        int language;
+        std::vector<std::string> profiles;
+        const char* profileTip;
+        const char* ok;
+        const char* debugTitle;
+        const char* save;
+        const char* close;
+    };
+    const std::vector<Texts> cases = {
+        {1,
+         {"Bruker", "Forhandler", "Fabrikk"},
+         "Profil",
+         "OK",
+         "Feils\u00f8kingsvindu",
+         "Lagre...",
+         "Lukk"},
+        {2,
+         {"Usuario", "Distribuidor", "F\u00e1brica"},
+         "Perfil",
+         "Aceptar",
+         "Ventana de depuraci\u00f3n",
+         "Guardar...",
+         "Cerrar"},
+        {0,
+         {"User", "Distributor", "Factory"},
+         "Profile",
+         "OK",
+         "Debug window",
+         "Save...",
+         "Close"},
+    };
+    start(qbsim::defaultState(4), "NOR\nCOM1\nUSER\n");
+    ASSERT_EQ(SetCtrlVal(panelHandle, kProfileRing, 2), 0);
+    CommitControl(panelHandle, kProfileRing);
+    for (const Texts& c : cases) {
+        SCOPED_TRACE(testing::Message() << "language " << c.language);
+        if (c.language != 1) {
+            ASSERT_EQ(SetCtrlVal(panelHandle, MAIN_LANGUAGE, c.language), 0);
+            CommitControl(panelHandle, MAIN_LANGUAGE);
+        }
+        int count = 0;
+        GetNumListItems(panelHandle, kProfileRing, count);
+        ASSERT_EQ(count, 3);
+        for (int i = 0; i < count; ++i) {
+            std::string label;
+            GetLabelFromIndex(panelHandle, kProfileRing, i, label);
+            EXPECT_EQ(label, c.profiles[static_cast<std::size_t>(i)]);
+        }
+        int profile = -1;
+        GetCtrlVal(panelHandle, kProfileRing, profile);
+        EXPECT_EQ(profile, 2);
+        std::string text;
+        GetCtrlAttribute(panelHandle, kProfileRing, CtrlAttr::ToolTipText, text);
+        EXPECT_EQ(text, c.profileTip);
+        GetCtrlAttribute(panelComport, COMPORT_CLOSE, CtrlAttr::LabelText, text);
+        EXPECT_EQ(text, c.ok);
+        GetCtrlAttribute(panelAbout, ABOUT_CLOSE, CtrlAttr::LabelText, text);
+        EXPECT_EQ(text, c.ok);
+        GetPanelAttribute(panelDebug, PanelAttr::Title, text);
+        EXPECT_EQ(text, c.debugTitle);
+        GetCtrlAttribute(panelDebug, DEBUG_SAVE, CtrlAttr::LabelText, text);
+        EXPECT_EQ(text, c.save);
+        GetCtrlAttribute(panelDebug, DEBUG_CLOSE, CtrlAttr::LabelText, text);
+        EXPECT_EQ(text, c.close);
+    }
+    EXPECT_TRUE(popups_.popups().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Measurement types, defaults and the channel warning.
 

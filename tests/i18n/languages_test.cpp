@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -352,6 +353,81 @@ TEST_F(LanguagesTest, AppliedTypeNamesAndStrings) {
     setLanguage(LANGUAGE_ENGLISH);
     EXPECT_EQ(typeName(4), "Catch");
     EXPECT_EQ(text(STR_COMMUNICATION_ERROR), "COMMUNICATION ERROR");
+}
+
+// Texts that only the translation words, as a native technician reads them,
+// beside the given ones that stay exactly as they are.
+TEST_F(LanguagesTest, NativeWordingBesideTheGivenTexts) {
+    struct LabelCase {
+        int language;
+        int item;
+        const char* label;
+    };
+    const std::vector<LabelCase> labels = {
+        {LANGUAGE_NORWEGIAN, GUI_SENSOR_TEMPERATURE, "Sensortemp. °C"},
+        {LANGUAGE_NORWEGIAN, GUI_MENU_SETUP_ITEM, "Oppsett av COM-port"},
+        {LANGUAGE_NORWEGIAN, GUI_COMPORT_TITLE, "Oppsett av COM-port"},
+        {LANGUAGE_NORWEGIAN, GUI_ESTABLISH, "Etablér kommunikasjon med sensor"},
+        {LANGUAGE_SPANISH, GUI_TERMINATE, "Finalizar comunicación"},
+        {LANGUAGE_SPANISH, GUI_COMPORT_TITLE, "Configuración del puerto COM"},
+        {LANGUAGE_SPANISH, GUI_BATTERY_VOLTAGE, "Tensión de batería"},
+        {LANGUAGE_SPANISH, GUI_BATTERY_CAPACITY, "Capacidad de batería"},
+        {LANGUAGE_SPANISH, GUI_LED_CONTROL, "Control de LED"},
+        {LANGUAGE_SPANISH, GUI_UPDATE_RATE, "Cadencia actualización datos"},
+        {LANGUAGE_SPANISH, GUI_LISTENING_MODE, "Listening mode"},
+    };
+    for (const LabelCase& c : labels) {
+        setLanguage(c.language);
+        EXPECT_EQ(label(c.item), c.label) << "language " << c.language << " item " << c.item;
+    }
+    struct StringCase {
+        int language;
+        int id;
+        const char* text;
+    };
+    const std::vector<StringCase> strings = {
+        {LANGUAGE_NORWEGIAN, STR_OPEN_COM_PORT, "Åpner COM-port"},
+        {LANGUAGE_NORWEGIAN, STR_CLOSE_COM_PORT, "Lukker COM-port"},
+        {LANGUAGE_NORWEGIAN, STR_ERROR_NOT_DEFINED, "Ukjent feil"},
+        {LANGUAGE_NORWEGIAN, STR_SENSOR_SW_VERSION, "Sensorens programvareversjon"},
+        {LANGUAGE_NORWEGIAN, STR_ELECTRONICS_TEMPERATURE, "Temperatur i sensorelektronikken"},
+        {LANGUAGE_NORWEGIAN, STR_COMMUNICATION_ERROR, "KOMMUNKASJON FEIL"},
+        {LANGUAGE_SPANISH, STR_CREATED_INI_FILE,
+         "Se ha creado un nuevo archivo ini de DI Zavuverovera"},
+        {LANGUAGE_SPANISH, STR_SENSOR_SW_VERSION, "Versión de software del sensor"},
+        {LANGUAGE_SPANISH, STR_FILE_NAME, "Nombre de archivo"},
+        {LANGUAGE_SPANISH, STR_NO_HELP_FILE, "No encontró el fichero de ayuda"},
+    };
+    for (const StringCase& c : strings) {
+        setLanguage(c.language);
+        EXPECT_EQ(text(c.id), c.text) << "language " << c.language << " string " << c.id;
+    }
+    setLanguage(LANGUAGE_NORWEGIAN);
+    EXPECT_NE(text(STR_KD318_WARNING)
+                  .find("RV52/QB-mengdesensor kan være forhåndsprogrammert "
+                        "fra Tervik som KD318-mengdesensor"),
+              std::string::npos);
+}
+
+TEST_F(LanguagesTest, WindowTextsFollowTheCurrentLanguage) {
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {LANGUAGE_ENGLISH, {"User", "Distributor", "Factory", "Save...", "Close"}},
+        {LANGUAGE_NORWEGIAN, {"Bruker", "Forhandler", "Fabrikk", "Lagre...", "Lukk"}},
+        {LANGUAGE_SPANISH, {"Usuario", "Distribuidor", "Fábrica", "Guardar...", "Cerrar"}},
+    };
+    for (const auto& [language, texts] : cases) {
+        setLanguage(language);
+        EXPECT_EQ(getWindowText(WINDOW_PROFILE_USER), texts[0]);
+        EXPECT_EQ(getWindowText(WINDOW_PROFILE_DISTRIBUTOR), texts[1]);
+        EXPECT_EQ(getWindowText(WINDOW_PROFILE_FACTORY), texts[2]);
+        EXPECT_EQ(getWindowText(WINDOW_DEBUG_SAVE), texts[3]);
+        EXPECT_EQ(getWindowText(WINDOW_DEBUG_CLOSE), texts[4]);
+        for (int id = 0; id < kWindowTextCount; ++id) {
+            EXPECT_FALSE(getWindowText(id).empty()) << "language " << language << " text " << id;
+        }
+    }
+    EXPECT_TRUE(getWindowText(-1).empty());
+    EXPECT_TRUE(getWindowText(kWindowTextCount).empty());
 }
 
 TEST_F(LanguagesTest, TextsWithoutTranslationKeepWhatWasThere) {

@@ -739,8 +739,8 @@ TEST_F(FormTest, InformationBlocksUseTheLanguageAndTypeNames) {
     ASSERT_EQ(showSensorGeneralInfo(record), 0);
     ASSERT_EQ(showSensorTypeInfo(record, 0), 0);
     const std::string log = debugLogText();
-    EXPECT_NE(log.find("Sensor SW-versjon : 0.21\r\n"), std::string::npos);
-    EXPECT_NE(log.find("Temperatur sensorelektronikk : 21.5 deg. C\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Sensorens programvareversjon : 0.21\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Temperatur i sensorelektronikken : 21.5 deg. C\r\n"), std::string::npos);
     EXPECT_NE(log.find("Type #1:\r\nMengde\r\n"), std::string::npos);
 }
 

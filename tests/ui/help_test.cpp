@@ -2,6 +2,7 @@
 // controls without a page, a missing help file, and right clicks opening the
 // pages of the compiled help files that the build lays in languages/.
 #include "i18n/strings.h"
+#include "i18n/translations.h"
 #include "testenv.h"
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
@@ -19,6 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kWarning = "Advarsel";
+
+const LanguageSource& sourceOf(int language) {
+    return language == 1 ? norwegianSource() : language == 2 ? spanishSource() : englishSource();
+}
 
 // A resource folder of its own with the help files a test asks for.
 class HelpFileTest : public ::testing::Test {
@@ -278,14 +283,250 @@ TEST_F(BuiltHelpTest, VimboRingHasNoPage) {
     EXPECT_EQ(popups.popups()[0].text, "Ingen html fil tilgjengelig");
 }
 
-TEST_F(BuiltHelpTest, TableOfContentsListsThePages) {
-    setHelpFilename(1, 2); // no Spanish pages yet: the English distributor file
-    std::string file;
-    getHelpFilename(file);
-    ASSERT_EQ(fs::path(file).filename(), "distributor_en.chm");
-    EXPECT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
-    EXPECT_EQ(HelpWindowPage(), "contents");
-    EXPECT_EQ(HelpWindowTitle(), "Contents");
+TEST_F(BuiltHelpTest, TableOfContentsListsThePagesUnderHeadingsInTheFilesLanguage) {
+    struct Case {
+        int language;
+        const char* file;
+        const char* title;
+        std::vector<std::string> headings;
+    };
+    const std::vector<Case> cases = {
+        {0, "distributor_en.chm", "Contents", {"Working with the sensor", "Battery"}},
+        {1, "distributor_no.chm", "Innhold", {"Arbeid med sensoren", "M\u00e5linger"}},
+        {2, "distributor_es.chm", "Contenido", {"Trabajar con el sensor", "Bater\u00eda"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        setHelpFilename(1, c.language);
+        std::string file;
+        getHelpFilename(file);
+        ASSERT_EQ(fs::path(file).filename(), c.file);
+        EXPECT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
+        EXPECT_EQ(HelpWindowPage(), "contents");
+        EXPECT_EQ(HelpWindowTitle(), c.title);
+        const std::string text = HelpWindowText();
+        for (const std::string& heading : c.headings) {
+            EXPECT_NE(text.find(heading), std::string::npos) << heading << "\n" << text;
+        }
+        const std::string_view readSensor = sourceOf(c.language).labels[GUI_READ];
+        EXPECT_NE(text.find(readSensor), std::string::npos) << text;
+    }
+}
+
+// The pages of every topic, the window's label of the control as their title.
+struct TopicPage {
+    int item;
+    const char* file;
+};
+const std::vector<TopicPage> kTopicPages = {
+    {GUI_SERIAL_NUMBER, "qbc_ref_serial_number.html"},
+    {GUI_SOFTWARE_VERSION, "qbc_ref_software_version.html"},
+    {GUI_SENSOR_TEMPERATURE, "qbc_ref_sensor_temperature.html"},
+    {GUI_SENSOR, "qbc_ref_sensor.html"},
+    {GUI_MEASURE_1, "qbc_ref_measure.html"},
+    {GUI_CHANNEL_1, "qbc_ref_com_channel.html"},
+    {GUI_UPDATE_RATE, "qbc_ref_update_rate.html"},
+    {GUI_SHOW_CHANNEL, "qbc_ref_show_channel.html"},
+    {GUI_LED_CONTROL, "qbc_ref_led_control.html"},
+    {GUI_PING_CONTROL, "qbc_ref_ping_control.html"},
+    {GUI_REMOTE, "qbc_ref_remote.html"},
+    {GUI_NUMBER, "qbc_ref_number.html"},
+    {GUI_LISTENING_MODE, "qbc_ref_listening_mode.html"},
+    {GUI_BATTERY_CAPACITY, "qbc_ref_battery_capacity.html"},
+    {GUI_BATTERY_VOLTAGE, "qbc_ref_battery_voltage.html"},
+    {GUI_BATTERY_TEMPERATURE, "qbc_ref_battery_temperature.html"},
+    {GUI_BATTERY_TYPE, "qbc_ref_battery_type.html"},
+    {GUI_FPGA_FUNCTION, "qbc_ref_fpga_function.html"},
+    {GUI_FPGA_VERSION, "qbc_ref_fpga_version.html"},
+    {GUI_ESTABLISH, "qbc_ref_establish_com.html"},
+    {GUI_READ, "qbc_ref_read_sensor_data.html"},
+    {GUI_PROGRAM, "qbc_ref_configure_sensor.html"},
+    {GUI_TERMINATE, "qbc_ref_terminate_com.html"},
+    {GUI_DEFAULTS, "qbc_ref_factory_default.html"},
+    {GUI_QUIT, "qbc_ref_quit.html"},
+};
+
+const char* const kLanguageCodes[] = {"en", "no", "es"};
+
+std::string titleOf(int language, int item) {
+    const LanguageSource& source = sourceOf(language);
+    if (item == GUI_MEASURE_1) {
+        const char* const both[] = {" and ", " og ", " y "};
+        return std::string(source.labels[GUI_MEASURE_1]) + both[language] +
+               std::string(source.labels[GUI_MEASURE_2]);
+    }
+    return std::string(source.labels[static_cast<std::size_t>(item)]);
+}
+
+TEST_F(BuiltHelpTest, EveryTopicIsInAllSixFilesTitledWithTheLabelOfItsLanguage) {
+    for (const char* family : {"user", "distributor"}) {
+        for (int language = 0; language < 3; ++language) {
+            const std::string name = std::string(family) + "_" + kLanguageCodes[language] + ".chm";
+            const std::string file = (fs::path(DIZ_BINARY_DIR) / "languages" / name).string();
+            ASSERT_TRUE(fs::exists(file)) << file;
+            for (const TopicPage& p : kTopicPages) {
+                SCOPED_TRACE(testing::Message() << name << " " << p.file);
+                EXPECT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, p.file), 0);
+                EXPECT_EQ(HelpWindowPage(), p.file);
+                EXPECT_EQ(HelpWindowTitle(), titleOf(language, p.item));
+            }
+        }
+    }
+}
+
+// What each Norwegian and Spanish page names: GUI items and string items. The
+// page must show them exactly as the window does in its language, and none of
+// the English labels of several words that its language words otherwise (a
+// one-word label such as "Number" or "Remote" may stand on a page as a key of
+// the defaults file or a function the sensor reports).
+struct NamedTexts {
+    const char* file;
+    std::vector<int> items;
+    std::vector<int> strings;
+    // Named only in the sections of the Distributor and Factory profiles.
+    std::vector<int> distributorItems = {};
+    std::vector<int> distributorStrings = {};
+};
+const std::vector<NamedTexts> kNamedTexts = {
+    {"index.html",
+     {GUI_ESTABLISH,      GUI_DEFAULTS,       GUI_PROGRAM,         GUI_TERMINATE,
+      GUI_QUIT,           GUI_MENU_FILE_ITEM, GUI_MENU_SETUP_ITEM, GUI_MENU_LANGUAGE_ITEM,
+      GUI_MENU_HELP_ITEM, GUI_CHANNEL_1,      GUI_UPDATE_RATE,     GUI_REMOTE,
+      GUI_NUMBER,         GUI_MEASURE_1,      GUI_MEASURE_2,       GUI_SHOW_CHANNEL,
+      GUI_LED_CONTROL,    GUI_PING_CONTROL,   GUI_LISTENING_MODE,  GUI_SERIAL_NUMBER},
+     {}},
+    {"qbc_ref_establish_com.html",
+     {GUI_ESTABLISH, GUI_READ, GUI_PROGRAM, GUI_TERMINATE, GUI_DEFAULTS, GUI_QUIT,
+      GUI_MENU_FILE_ITEM, GUI_MENU_SETUP_ITEM},
+     {STR_OPEN_COM_PORT, STR_WAKING_UP_SENSOR, STR_ERROR_INVALID_PORT, STR_CHECK_PORT_AVAILABLE,
+      STR_ERROR_OPEN_PORT, STR_CHECK_PORT_IN_USE, STR_COMMUNICATION_ERROR, STR_ERROR_READING_SENSOR,
+      STR_CHECK_CABLE, STR_CHECK_BATTERY, STR_CHECK_WATER_SWITCH}},
+    {"qbc_ref_read_sensor_data.html",
+     {GUI_READ, GUI_ESTABLISH, GUI_PROGRAM, GUI_DEFAULTS},
+     {STR_READING_SENSOR, STR_COMMUNICATION_ERROR, STR_ERROR_READING_SENSOR, STR_CHECK_CABLE,
+      STR_CHECK_BATTERY, STR_CHECK_WATER_SWITCH}},
+    {"qbc_ref_configure_sensor.html",
+     {GUI_PROGRAM, GUI_CHANNEL_1, GUI_UPDATE_RATE, GUI_LED_CONTROL, GUI_PING_CONTROL,
+      GUI_SHOW_CHANNEL, GUI_REMOTE, GUI_NUMBER, GUI_LISTENING_MODE, GUI_ESTABLISH},
+     {STR_PROGRAMMING_SENSOR, STR_PROGRAMMING_ERROR, STR_SAME_CHANNELS_REFUSED,
+      STR_INVALID_COMBINATION}},
+    {"qbc_ref_factory_default.html", {GUI_DEFAULTS, GUI_PROGRAM, GUI_MEASURE_1, GUI_MEASURE_2}, {}},
+    {"qbc_ref_terminate_com.html",
+     {GUI_TERMINATE, GUI_ESTABLISH, GUI_QUIT, GUI_PROGRAM},
+     {STR_CLOSE_COM_PORT}},
+    {"qbc_ref_quit.html",
+     {GUI_QUIT, GUI_TERMINATE, GUI_PROGRAM, GUI_MENU_FILE_ITEM, GUI_MENU_QUIT_ITEM},
+     {STR_CLOSE_COM_PORT}},
+    {"qbc_ref_sensor.html", {GUI_SENSOR, GUI_MEASURE_1, GUI_MEASURE_2}, {}},
+    {"qbc_ref_measure.html",
+     {GUI_MEASURE_1, GUI_MEASURE_2},
+     {},
+     {GUI_PROGRAM, GUI_NUMBER, GUI_DEFAULTS},
+     {STR_WARNING, STR_PROGRAMMING_ERROR, STR_INVALID_COMBINATION}},
+    {"qbc_ref_com_channel.html",
+     {GUI_CHANNEL_1, GUI_MEASURE_1, GUI_MEASURE_2, GUI_NUMBER, GUI_PROGRAM, GUI_DEFAULTS},
+     {STR_WARNING, STR_SAME_CHANNELS_WARNING, STR_PROGRAMMING_ERROR, STR_SAME_CHANNELS_REFUSED}},
+    {"qbc_ref_update_rate.html", {GUI_UPDATE_RATE, GUI_PROGRAM}, {}},
+    {"qbc_ref_show_channel.html", {GUI_SHOW_CHANNEL}, {}},
+    {"qbc_ref_led_control.html", {GUI_LED_CONTROL}, {}},
+    {"qbc_ref_ping_control.html", {GUI_PING_CONTROL}, {}},
+    {"qbc_ref_remote.html", {GUI_REMOTE, GUI_VIMBO, GUI_PROGRAM, GUI_NUMBER}, {}},
+    {"qbc_ref_number.html",
+     {GUI_NUMBER, GUI_CHANNEL_1, GUI_PROGRAM, GUI_REMOTE, GUI_LISTENING_MODE},
+     {}},
+    {"qbc_ref_listening_mode.html", {GUI_LISTENING_MODE}, {}},
+    {"qbc_ref_serial_number.html", {GUI_SERIAL_NUMBER}, {}},
+    {"qbc_ref_software_version.html", {GUI_SOFTWARE_VERSION, GUI_MEASURE_1, GUI_PROGRAM}, {}},
+    {"qbc_ref_sensor_temperature.html", {GUI_SENSOR_TEMPERATURE}, {}},
+    {"qbc_ref_fpga_function.html", {GUI_FPGA_FUNCTION, GUI_MEASURE_1, GUI_FPGA_VERSION}, {}},
+    {"qbc_ref_fpga_version.html", {GUI_FPGA_VERSION, GUI_SOFTWARE_VERSION, GUI_FPGA_FUNCTION}, {}},
+    {"qbc_ref_battery_voltage.html",
+     {GUI_BATTERY_VOLTAGE, GUI_BATTERY_CAPACITY, GUI_BATTERY_TEMPERATURE},
+     {STR_COMMUNICATION_ERROR, STR_ERROR_READING_SENSOR, STR_CHECK_BATTERY}},
+    {"qbc_ref_battery_capacity.html",
+     {GUI_BATTERY_CAPACITY, GUI_BATTERY_VOLTAGE, GUI_BATTERY_TYPE},
+     {}},
+    {"qbc_ref_battery_temperature.html", {GUI_BATTERY_TEMPERATURE, GUI_BATTERY_VOLTAGE}, {}},
+    {"qbc_ref_battery_type.html", {GUI_BATTERY_TYPE}, {}},
+};
+
+TEST_F(BuiltHelpTest, NorwegianAndSpanishPagesNameControlsAndMessagesAsTheirWindowDoes) {
+    const LanguageSource& english = englishSource();
+    for (const char* family : {"user", "distributor"}) {
+        for (int language : {1, 2}) {
+            const LanguageSource& source = sourceOf(language);
+            const std::string name = std::string(family) + "_" + kLanguageCodes[language] + ".chm";
+            const std::string file = (fs::path(DIZ_BINARY_DIR) / "languages" / name).string();
+            for (const NamedTexts& page : kNamedTexts) {
+                SCOPED_TRACE(testing::Message() << name << " " << page.file);
+                ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, page.file), 0);
+                const std::string text = HelpWindowText();
+                const bool distributor = std::string_view(family) == "distributor";
+                std::vector<int> items = page.items;
+                std::vector<int> strings = page.strings;
+                if (distributor) {
+                    items.insert(items.end(), page.distributorItems.begin(),
+                                 page.distributorItems.end());
+                    strings.insert(strings.end(), page.distributorStrings.begin(),
+                                   page.distributorStrings.end());
+                }
+                for (int item : items) {
+                    const std::string_view label = source.labels[static_cast<std::size_t>(item)];
+                    EXPECT_NE(text.find(label), std::string::npos)
+                        << "item " << item << ": " << label << "\n"
+                        << text;
+                }
+                for (int id : strings) {
+                    const std::string_view message = source.strings[static_cast<std::size_t>(id)];
+                    EXPECT_NE(text.find(message), std::string::npos)
+                        << "string " << id << ": " << message << "\n"
+                        << text;
+                }
+                for (int item = 0; item <= GUI_QUIT; ++item) {
+                    const std::string_view mine = source.labels[static_cast<std::size_t>(item)];
+                    const std::string_view theirs = english.labels[static_cast<std::size_t>(item)];
+                    if (theirs.find(' ') != std::string_view::npos &&
+                        mine.find(theirs) == std::string_view::npos) {
+                        EXPECT_EQ(text.find(theirs), std::string::npos)
+                            << "English label of item " << item << ": " << theirs;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BuiltHelpTest, EachProfileAndLanguageGetsItsOwnFileInItsLanguage) {
+    struct Case {
+        int profile;
+        int language;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "user_en.chm"},        {0, 1, "user_no.chm"},        {0, 2, "user_es.chm"},
+        {1, 0, "distributor_en.chm"}, {1, 1, "distributor_no.chm"}, {1, 2, "distributor_es.chm"},
+        {2, 0, "distributor_en.chm"}, {2, 1, "distributor_no.chm"}, {2, 2, "distributor_es.chm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", language " << c.language);
+        const LanguageSource& source = sourceOf(c.language);
+        setHelpFilename(c.profile, c.language);
+        std::string file;
+        getHelpFilename(file);
+        EXPECT_EQ(file, (fs::path(DIZ_BINARY_DIR) / "languages" / c.file).string());
+        initHelp(table);
+        EXPECT_EQ(rightClick(GUI_MEASURE_2), 0);
+        EXPECT_EQ(HelpWindowPage(), "qbc_ref_measure.html");
+        EXPECT_EQ(HelpWindowTitle(), titleOf(c.language, GUI_MEASURE_1));
+        if (c.language != 0) {
+            EXPECT_NE(HelpWindowTitle(), titleOf(0, GUI_MEASURE_1));
+        }
+        // Only the distributor family names the Factory profile on this page.
+        const std::string text = HelpWindowText();
+        const std::string_view factory = source.windowTexts[WINDOW_PROFILE_FACTORY];
+        EXPECT_EQ(text.find(factory) != std::string::npos, c.profile != 0) << text;
+    }
+    EXPECT_TRUE(popups.popups().empty());
 }
 
 } // namespace

@@ -45,20 +45,45 @@ int collectContents(chmFile*, chmUnitInfo* info, void* context) {
     return CHM_ENUMERATOR_CONTINUE;
 }
 
-// Turns the sitemap of the contents file into a page of links.
+// Turns the sitemap of the contents file into a page of links under the
+// section headings. The word for "Contents" comes from the file's site
+// properties where it gives one, so that it is in the file's language.
 QString contentsPage(chmFile* file) {
     QString hhc;
     chm_enumerate(file, CHM_ENUMERATE_ALL, collectContents, &hhc);
     const QString sitemap = QString::fromUtf8(readObject(file, hhc));
-    static const QRegularExpression entry(
-        R"re(<param\s+name="Name"\s+value="([^"]*)"\s*>\s*<param\s+name="Local"\s+value="([^"]*)")re",
-        QRegularExpression::CaseInsensitiveOption);
-    QString html = "<html><head><title>Contents</title></head><body><h2>Contents</h2><ul>";
-    for (auto it = entry.globalMatch(sitemap); it.hasNext();) {
+    static const QRegularExpression object(
+        R"re(<OBJECT\s+type="text/(site properties|sitemap)"\s*>(.*?)</OBJECT>)re",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression param(R"re(<param\s+name="([^"]*)"\s+value="([^"]*)"\s*>)re",
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString title = "Contents";
+    QString list;
+    for (auto it = object.globalMatch(sitemap); it.hasNext();) {
         const auto m = it.next();
-        html += QString("<li><a href=\"%1\">%2</a></li>").arg(m.captured(2), m.captured(1));
+        QString name;
+        QString local;
+        for (auto p = param.globalMatch(m.captured(2)); p.hasNext();) {
+            const auto pm = p.next();
+            const QString key = pm.captured(1).toLower();
+            if (key == "name" || key == "contents") {
+                name = pm.captured(2);
+            } else if (key == "local") {
+                local = pm.captured(2);
+            }
+        }
+        if (m.captured(1).toLower() == "site properties") {
+            if (!name.isEmpty()) {
+                title = name;
+            }
+        } else if (!local.isEmpty()) {
+            list += QString("<li><a href=\"%1\">%2</a></li>").arg(local, name);
+        } else if (!name.isEmpty()) {
+            list += "</ul><h3>" + name + "</h3><ul>";
+        }
     }
-    return html + "</ul></body></html>";
+    return "<html><head><title>" + title + "</title></head><body><h2>" + title + "</h2><ul>" +
+           list + "</ul></body></html>";
 }
 
 class ChmBrowser : public QTextBrowser {
@@ -76,7 +101,14 @@ public:
 
     void showTopic(const QString& topic) {
         page_ = topic;
-        setSource(QUrl(topic));
+        // The same topic of another file (after a change of language or
+        // profile) has the same address: load it again from the file now open.
+        const QUrl url(topic);
+        if (source() == url) {
+            reload();
+        } else {
+            setSource(url);
+        }
     }
 
     void showContents() {
@@ -175,4 +207,9 @@ std::string HelpWindowTitle() {
 
 std::string HelpWindowPage() {
     return callOnGui([]() { return toStdString(helpWindow().browser->page()); }, std::string());
+}
+
+std::string HelpWindowText() {
+    return callOnGui([]() { return toStdString(helpWindow().browser->toPlainText()); },
+                     std::string());
 }

@@ -1294,12 +1294,16 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, int value) {
 }
 
 int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view value) {
-    if (attr != CtrlAttr::LabelText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     const QString text = toQString(value);
-    return withControlAsync(panel, control, [text](Control& c) {
-        setLabelText(c, text);
+    return withControlAsync(panel, control, [attr, text](Control& c) {
+        if (attr == CtrlAttr::ToolTipText) {
+            c.widget->setToolTip(text);
+        } else {
+            setLabelText(c, text);
+        }
         return 0;
     });
 }
@@ -1310,11 +1314,11 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, int& value) {
 }
 
 int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string& value) {
-    if (attr != CtrlAttr::LabelText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
-    return withControl(panel, control, [&value](Control& c) {
-        value = toStdString(labelText(c));
+    return withControl(panel, control, [attr, &value](Control& c) {
+        value = toStdString(attr == CtrlAttr::ToolTipText ? c.widget->toolTip() : labelText(c));
         return 0;
     });
 }

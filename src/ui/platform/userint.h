@@ -87,6 +87,7 @@ enum class CtrlAttr {
     MaxValue,
     TextBgColor, // background of the value field
     CtrlColor,   // e.g. the bar colour of a progress indicator, the "on" colour of an LED
+    ToolTipText, // text shown when the pointer rests on the control
 };
 
 // IconSize (read only): the edge in pixels of the largest picture of the
@@ -254,3 +255,5 @@ int ShowHtmlHelp(std::string_view helpFile, int command, std::string_view topic)
 // What the help window shows now (tests): its title and the page's path.
 std::string HelpWindowTitle();
 std::string HelpWindowPage();
+// The text of the page the help window shows, without its markup.
+std::string HelpWindowText();

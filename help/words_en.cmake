@@ -1,0 +1,11 @@
+# English words of the frame around the help pages (see generate.cmake).
+set(HTML_LANG "en")
+set(HHP_LANGUAGE "0x409 English (United States)")
+set(WORD_CONTENTS "Contents")
+set(FOOTER_user "DI Zavuverovera help for the @W0@ profile.")
+set(FOOTER_distributor "DI Zavuverovera help for the @W1@ and @W2@ profiles.")
+set(HEADING_work "Working with the sensor")
+set(HEADING_measurements "Measurements")
+set(HEADING_settings "Sensor settings")
+set(HEADING_information "Sensor information")
+set(HEADING_battery "Battery")

@@ -1,0 +1,11 @@
+# Spanish words of the frame around the help pages (see generate.cmake).
+set(HTML_LANG "es")
+set(HHP_LANGUAGE "0xc0a Spanish (Spain)")
+set(WORD_CONTENTS "Contenido")
+set(FOOTER_user "Ayuda de DI Zavuverovera para el perfil @W0@.")
+set(FOOTER_distributor "Ayuda de DI Zavuverovera para los perfiles @W1@ y @W2@.")
+set(HEADING_work "Trabajar con el sensor")
+set(HEADING_measurements "Medidas")
+set(HEADING_settings "Ajustes del sensor")
+set(HEADING_information "Datos del sensor")
+set(HEADING_battery "Batería")

@@ -1,0 +1,11 @@
+# Norwegian words of the frame around the help pages (see generate.cmake).
+set(HTML_LANG "nb")
+set(HHP_LANGUAGE "0x414 Norwegian (Bokmal)")
+set(WORD_CONTENTS "Innhold")
+set(FOOTER_user "Hjelp til DI Zavuverovera for profilen @W0@.")
+set(FOOTER_distributor "Hjelp til DI Zavuverovera for profilene @W1@ og @W2@.")
+set(HEADING_work "Arbeid med sensoren")
+set(HEADING_measurements "Målinger")
+set(HEADING_settings "Innstillinger i sensoren")
+set(HEADING_information "Opplysninger om sensoren")
+set(HEADING_battery "Batteri")
