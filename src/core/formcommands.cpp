@@ -15,6 +15,7 @@
 #include "ui/help.h"
 #include "ui/menus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -81,6 +82,18 @@ int showConfigurationOf(SensorRecord& record) {
     return 0;
 }
 
+// The user chose another type: its channels follow the new screen, as a
+// channel the sensor reported for the old type says nothing about the new.
+void fitChannelsToScreen() {
+    GuiItemTable* items = nullptr;
+    getGuiItems(items);
+    for (int number : {GUI_CHANNEL_1, GUI_CHANNEL_2}) {
+        GuiItem& channel = (*items)[static_cast<std::size_t>(number)];
+        channel.byteValue = static_cast<std::uint8_t>(
+            std::clamp<int>(channel.byteValue, channel.minimum, channel.maximum));
+    }
+}
+
 int sensorTypeChanged(int panel, int control, int event, void* data, int eventData1,
                       int eventData2) {
     SensorRecord record = QBSENSOR; // what only the sensor knows, then the form
@@ -113,6 +126,7 @@ int sensorTypeChanged(int panel, int control, int event, void* data, int eventDa
     if (const int result = showConfigurationOf(record); result != 0) {
         return result;
     }
+    fitChannelsToScreen();
     refreshGui();
     return 0;
 }

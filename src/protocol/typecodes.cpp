@@ -260,8 +260,13 @@ int convertFromVer3SensorType(char code, SensorRecord& record) {
 int convertToVer3SensorType(SensorRecord& record) {
     Measurement& first = record.measurement[0];
     Measurement& second = record.measurement[1];
+    if (first.type == NONE && second.type != NONE) {
+        // One code carries one channel, measurement #1's: a lone measurement
+        // in slot 2 would go out on the empty slot's channel, so it is refused.
+        return rejectVer3(record);
+    }
     if (first.type == NONE || second.type == NONE) {
-        const Measurement& single = second.type == NONE ? first : second;
+        const Measurement& single = first;
         const std::optional<char> code = ver3SingleCode(single);
         if (!code) {
             if (!hasVer3Type(single.type)) {

@@ -108,6 +108,8 @@ void errorSetType(int group, int type, int status, int state) {
     errorType.type = type;
     errorType.status = status;
     errorType.state = state;
+    // A new failure: the user type of the last one does not describe it.
+    errorType.userType = 0;
 }
 
 void errorSetFunction(std::string_view t) {
@@ -179,12 +181,12 @@ int errorShow() {
     std::string body;
     buildReport(e, title, body);
     if (e.userType != 0) {
-        // Every place that sets a user type sets it just before its report;
-        // left in force it would dress up every later, unrelated failure.
+        // The record keeps the texts shown and its user type, so that the
+        // same failure shown again gives the same box; the next failure
+        // clears the user type when it is recorded.
         const std::lock_guard lock(recordMutex);
         errorType.description = e.description;
         errorType.action = e.action;
-        errorType.userType = 0;
     }
     MessagePopup(title, body);
     return e.state == 1 ? e.status : 0;

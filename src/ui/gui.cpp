@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +27,8 @@ constexpr std::string_view kLanguageError = "Language error";
 constexpr std::array<std::string_view, 6> kFpgaFunctions = {
     "Height", "Spread/Rem.", "Remote", "Geometry", "Vimbo", "Height S.E."};
 
-// Sentence generation 3 and 4 as rs232Version numbers them.
+// Sentence generations 2, 3 and 4 as rs232Version numbers them.
+constexpr int kGeneration2 = 1;
 constexpr int kGeneration3 = 2;
 constexpr int kGeneration4 = 3;
 
@@ -35,6 +37,13 @@ constexpr std::uint8_t kRemotePair13 = 0x01; // "1 and 3"
 constexpr std::uint8_t kRemotePair24 = 0x41; // "2 and 4"
 // Remote bits that a generation-3 two-channel sensor always carries.
 constexpr std::uint8_t kGeneration3PairBit = 0x80;
+// The Number ring of a KD318 catch sensor whose channel is none of its four
+// numbers: the channel stays as Channel #1 shows it until a number is chosen.
+constexpr std::uint8_t kKd318OtherChannel = 0xFF;
+
+bool isKd318Number(std::uint8_t channel) {
+    return channel >= 1 && channel <= 4;
+}
 
 // printf-style text; a NUL character ends it, as it would in C.
 template <typename... Args> std::string format(const char* fmt, Args... args) {
@@ -160,9 +169,12 @@ void setRecordToMeasures(const SensorRecord& r) {
     item(GUI_SENSOR).byteValue = single ? 1 : 2;
 }
 
+// A KD318 channel that is one of its numbers lives in the Number ring; any
+// other channel is kept in Channel #1, where it shows as outside the range.
 void setRecordToChannels(const SensorRecord& r) {
-    const bool kd318 = r.measurement[0].type == CATCH_KD318;
-    item(GUI_CHANNEL_1).byteValue = kd318 ? 1 : r.measurement[0].channel;
+    const std::uint8_t channel = r.measurement[0].channel;
+    const bool kd318 = r.measurement[0].type == CATCH_KD318 && isKd318Number(channel);
+    item(GUI_CHANNEL_1).byteValue = kd318 ? 1 : channel;
     item(GUI_CHANNEL_2).byteValue = r.measurement[1].channel;
 }
 
@@ -185,12 +197,65 @@ void setRecordToOptionRings(const SensorRecord& r) {
                                     : remote;
 
     std::uint8_t number = remote;
+    std::string numberName;
     const std::uint8_t channel = r.measurement[0].channel;
-    if (first == CATCH_KD318 && channel >= 1 && channel <= 4) {
+    if (first == CATCH_KD318) {
         // A KD318 catch sensor keeps its channel in the number bits.
-        number = static_cast<std::uint8_t>((channel - 1) << 6);
+        if (isKd318Number(channel)) {
+            number = static_cast<std::uint8_t>((channel - 1) << 6);
+        } else {
+            number = kKd318OtherChannel;
+            numberName = format("%d", channel);
+        }
     }
     item(GUI_NUMBER).byteValue = number;
+    setText(item(GUI_NUMBER).text, numberName);
+}
+
+bool offersChoices(int number) {
+    return item(number).ringCount > 0;
+}
+
+// Of rings that show the same option bits, those the screen leaves empty
+// show nothing when another ring of the group offers choices (the group's
+// bits are read back from the rings ORed together). When none does, the
+// first visible one keeps the bits the sensor holds, shown as a value the
+// screen does not offer, so that they are programmed back unchanged.
+void keepBitsOfGroup(std::initializer_list<int> rings) {
+    const bool offered = std::any_of(rings.begin(), rings.end(), offersChoices);
+    int keeper = -1;
+    if (!offered) {
+        const auto visible =
+            std::find_if(rings.begin(), rings.end(), [](int n) { return item(n).visible != 0; });
+        keeper = visible != rings.end() ? *visible : *rings.begin();
+    }
+    for (int number : rings) {
+        if (!offersChoices(number) && number != keeper) {
+            item(number).byteValue = 0;
+        }
+    }
+}
+
+// Needs the rings' entries: the configuration is applied before the record.
+void keepBitsOfEmptyRings(const SensorRecord& r) {
+    keepBitsOfGroup({GUI_UPDATE_RATE, GUI_LISTENING_MODE});
+    keepBitsOfGroup({GUI_SHOW_CHANNEL});
+    keepBitsOfGroup({GUI_LED_CONTROL});
+    keepBitsOfGroup({GUI_PING_CONTROL});
+    const char first = r.measurement[0].type;
+    const int remoteRing = usesVimboRing(first, r.measurement[1].type) ? GUI_VIMBO : GUI_REMOTE;
+    if (r.rs232Version == kGeneration2) {
+        // A generation-2 sentence has no room for bits 6-7: none are kept.
+        for (int number : {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER}) {
+            if (!offersChoices(number)) {
+                item(number).byteValue = 0;
+            }
+        }
+    } else if (first == CATCH_KD318) {
+        keepBitsOfGroup({remoteRing});
+    } else {
+        keepBitsOfGroup({remoteRing, GUI_NUMBER});
+    }
 }
 
 void setRecordToInformation(const SensorRecord& r) {
@@ -223,9 +288,12 @@ void readOptionBits(SensorRecord& r) {
         }
     }
 
-    std::uint8_t number = item(GUI_NUMBER).byteValue & OPTION_REMOTE_MASK;
+    const std::uint8_t numberValue = item(GUI_NUMBER).byteValue;
+    std::uint8_t number = numberValue & OPTION_REMOTE_MASK;
     if (first == CATCH_KD318) {
-        r.measurement[0].channel = static_cast<std::uint8_t>((number >> 6) + 1);
+        r.measurement[0].channel = numberValue == kKd318OtherChannel
+                                       ? item(GUI_CHANNEL_1).byteValue
+                                       : static_cast<std::uint8_t>((number >> 6) + 1);
         number = 0;
     }
 
@@ -328,6 +396,7 @@ void setGuiSensorData(const SensorRecord& record) {
     setRecordToMeasures(record);
     setRecordToChannels(record);
     setRecordToOptionRings(record);
+    keepBitsOfEmptyRings(record);
     setRecordToInformation(record);
 }
 

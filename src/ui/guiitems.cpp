@@ -92,8 +92,9 @@ void textItem(int number, GuiItemKind kind, int panel, int id, const char* label
 void fillFormItems(int p) {
     using K = GuiItemKind;
     control(0, K::Numeric, p, 9, "Serial Number", {200, 450, 78, 0}, {20, 452, 164, 18}, 0);
-    guiItems[0].minimum = 1;
-    guiItems[0].maximum = 65536;
+    // Five decimal digits, as the sensor and its sentences carry them.
+    guiItems[0].minimum = 0;
+    guiItems[0].maximum = 99999;
     guiItems[0].intValue = 1;
     control(1, K::String, p, 34, "Software Version", {200, 510, 78, 0}, {20, 512, 164, 18}, 0);
     control(2, K::Numeric, p, 8, "Sensor Temperature", {200, 480, 78, 0}, {20, 482, 164, 18}, 0);
@@ -270,8 +271,11 @@ bool ringOffers(const GuiItem& item, int count, bool text) {
 }
 
 // A value the ring does not offer (bits the sensor holds that its screen
-// has no choice for) is shown as an entry of its own: selecting the first
-// entry instead would show, and program back, a setting the sensor lacks.
+// has no choice for) is shown as an entry of its own, marked as outside what
+// the screen offers: selecting the first entry instead would show, and
+// program back, a setting the sensor lacks. An empty byte ring shows such a
+// value too, unless it is no bits at all; its entry is named by the item's
+// text when the form gives one, else by the value.
 void RefreshRing(const GuiItem& item) {
     refreshControlHead(item);
     const int p = item.panel;
@@ -285,6 +289,7 @@ void RefreshRing(const GuiItem& item) {
         }
         if (count > 0 && !textOf(item.text).empty() && !ringOffers(item, count, true)) {
             InsertListItem(p, c, -1, textOf(item.text), textOf(item.text));
+            SetCtrlAttribute(p, c, CtrlAttr::OutsideRange, 1);
         }
         SetCtrlVal(p, c, textOf(item.text));
         break;
@@ -292,10 +297,12 @@ void RefreshRing(const GuiItem& item) {
         for (int i = 0; i < count; ++i) {
             InsertListItem(p, c, -1, textOf(item.ring[i].label), item.ring[i].value);
         }
-        if (count > 0 && !ringOffers(item, count, false)) {
+        if ((count > 0 || item.byteValue != 0) && !ringOffers(item, count, false)) {
             char label[8];
             std::snprintf(label, sizeof label, "0x%02X", item.byteValue);
-            InsertListItem(p, c, -1, label, item.byteValue);
+            const std::string_view name = textOf(item.text);
+            InsertListItem(p, c, -1, name.empty() ? std::string_view(label) : name, item.byteValue);
+            SetCtrlAttribute(p, c, CtrlAttr::OutsideRange, 1);
         }
         SetCtrlVal(p, c, item.byteValue);
         break;

@@ -319,11 +319,13 @@ TEST_F(TypeCodes, Ver3ProgrammingGivesTheCodeOrRecordsTheFailure) {
         {"twin spread", meas(SPREAD, 1), meas(SPREAD, 1, 6), 'U', meas(SPREAD, 1, 6), ""},
         {"symmetry geometry", meas(GEOMETRY, 1), meas(GEOMETRY, 1, 6), 'U', meas(GEOMETRY, 1, 6),
          ""},
-        // A lone measurement in the second place is the sensor's measurement;
-        // a lone spread there must not turn into a twin spread.
-        {"spread second", none, meas(SPREAD, 1), 'S', none, ""},
-        {"temperature second", none, meas(TEMPERATURE, 1), 'T', none, ""},
-        {"depth second", none, meas(DEPTH, 2), 'E', none, ""},
+        // A lone measurement in the second place has no channel of its own
+        // in a generation-3 sentence: sending the code would program the
+        // empty first place's channel, so it is refused as it stands.
+        {"spread second", none, meas(SPREAD, 1), 0, meas(SPREAD, 1), "Type1: N, Type2: S"},
+        {"temperature second", none, meas(TEMPERATURE, 1), 0, meas(TEMPERATURE, 1),
+         "Type1: N, Type2: T"},
+        {"depth second", none, meas(DEPTH, 2), 0, meas(DEPTH, 2), "Type1: N, Type2: D"},
         // Failures: the letters as they stand when the failure is found.
         {"spread XT alone", meas(SPREAD, 2), none, 0, none, "Type1: S, Type2: N"},
         {"geometry alone", meas(GEOMETRY, 1), none, 0, none, "Type1: N, Type2: N"},

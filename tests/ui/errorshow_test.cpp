@@ -11,6 +11,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -157,17 +158,33 @@ TEST_F(ErrorShowTest, UserTypeDoesNotDressUpTheNextUnrelatedFailure) {
     fill(ERROR_GROUP_SERIAL, 1, kRs232Timeout, 0, "ComRdByte()", "RS232 library error", "");
     errorSetUserType(6);
     EXPECT_EQ(show().title, "COMMUNICATION ERROR");
-    int userType = -1;
-    errorGetUserType(userType);
-    EXPECT_EQ(userType, 0);
 
     fill(ERROR_GROUP_SETUP, 1, 1, 0, "setupWriteFile()",
          "Can not write to DI Zavuverovera ini file", "");
+    int userType = -1;
+    errorGetUserType(userType);
+    EXPECT_EQ(userType, 0);
     const auto popup = show();
     EXPECT_EQ(popup.title, "Error");
     EXPECT_EQ(
         popup.text,
         "setupWriteFile():\n\rCan not write to DI Zavuverovera ini file\n\r\n\rStatus: 1\n\r");
+}
+
+// A failure reported twice (a refused program, then the failed re-read shown
+// by both the read and the program command) shows the same box both times.
+TEST_F(ErrorShowTest, ReportShownTwiceShowsTheSameBoxTwice) {
+    const std::pair<int, int> failures[] = {{ERROR_GROUP_SERIAL, 6}, {ERROR_GROUP_SERIAL, 7},
+                                            {ERROR_GROUP_SERIAL, 8}, {ERROR_GROUP_HELP, 1},
+                                            {ERROR_GROUP_SERIAL, 0}, {ERROR_GROUP_SETUP, 0}};
+    for (const auto& [group, userType] : failures) {
+        fill(group, 1, kRs232Timeout, 0, "ComRdByte()", "RS232 library error", "detail");
+        errorSetUserType(userType);
+        const auto first = show();
+        const auto second = show();
+        EXPECT_EQ(second.title, first.title) << group << " user type " << userType;
+        EXPECT_EQ(second.text, first.text) << group << " user type " << userType;
+    }
 }
 
 TEST_F(ErrorShowTest, TitleAndHeadingsAreFetchedWhenShown) {

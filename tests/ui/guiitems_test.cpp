@@ -71,11 +71,36 @@ TEST_F(GuiItemsTest, EmptyRingsReadBackAsEmptyTextOrZero) {
     item(GUI_MEASURE_1).ringCount = 0;
     setText(item(GUI_MEASURE_1).text, "D1");
     item(GUI_UPDATE_RATE).ringCount = 0;
-    item(GUI_UPDATE_RATE).byteValue = 0x20;
+    item(GUI_UPDATE_RATE).byteValue = 0;
     refreshGuiItems();
     getGuiItemsData();
     EXPECT_EQ(textOf(item(GUI_MEASURE_1).text), "");
     EXPECT_EQ(item(GUI_UPDATE_RATE).byteValue, 0);
+}
+
+// Bits that an empty byte ring holds are shown, marked, and read back: a
+// screen without choices for them must not wipe them out.
+TEST_F(GuiItemsTest, EmptyByteRingKeepsBitsItHolds) {
+    const int p = item(GUI_UPDATE_RATE).panel;
+    const int c = item(GUI_UPDATE_RATE).control;
+    for (const char* name : {"", "7"}) {
+        item(GUI_UPDATE_RATE).ringCount = 0;
+        item(GUI_UPDATE_RATE).byteValue = 0x20;
+        setText(item(GUI_UPDATE_RATE).text, name);
+        refreshGuiItems();
+        int count = 0;
+        std::string label;
+        int outside = 0;
+        GetNumListItems(p, c, count);
+        GetLabelFromIndex(p, c, 0, label);
+        GetCtrlAttribute(p, c, CtrlAttr::OutsideRange, outside);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(label, *name != '\0' ? name : "0x20");
+        EXPECT_EQ(outside, 1);
+        item(GUI_UPDATE_RATE).byteValue = 0;
+        getGuiItemsData();
+        EXPECT_EQ(item(GUI_UPDATE_RATE).byteValue, 0x20);
+    }
 }
 
 TEST_F(GuiItemsTest, ValuesRoundTripThroughTheirDataTypeField) {

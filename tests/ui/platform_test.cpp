@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <atomic>
 #include <thread>
 
@@ -90,20 +92,72 @@ TEST_F(PlatformTest, ValuesRoundTripByDataType) {
     EXPECT_EQ(s, "1.02");
 }
 
-TEST_F(PlatformTest, NumericRangeClampsValues) {
+// A value the program sets outside the range is shown as it is and marked;
+// what the user enters stays within the range.
+TEST_F(PlatformTest, NumericKeepsAValueOutsideItsRangeButTheUserChoosesWithinIt) {
     const int p = load(kMainPanel);
     SetCtrlAttribute(p, 11, CtrlAttr::MinValue, 1);
     SetCtrlAttribute(p, 11, CtrlAttr::MaxValue, 4);
+    int commits = 0;
+    InstallCtrlCallback(p, 11, [&commits](int, int, int event, void*, int, int) {
+        commits += event == EVENT_COMMIT ? 1 : 0;
+        return 0;
+    });
+    auto shown = [p]() {
+        int value = -1;
+        int outside = -1;
+        EXPECT_EQ(GetCtrlVal(p, 11, value), 0);
+        EXPECT_EQ(GetCtrlAttribute(p, 11, CtrlAttr::OutsideRange, outside), 0);
+        return std::pair{value, outside};
+    };
+    auto range = [p]() {
+        int lo = 0;
+        int hi = 0;
+        GetCtrlAttribute(p, 11, CtrlAttr::MinValue, lo);
+        GetCtrlAttribute(p, 11, CtrlAttr::MaxValue, hi);
+        return std::pair{lo, hi};
+    };
     SetCtrlVal(p, 11, 9);
-    int v = 0;
-    GetCtrlVal(p, 11, v);
-    EXPECT_EQ(v, 4);
-    int lo = 0;
-    int hi = 0;
-    GetCtrlAttribute(p, 11, CtrlAttr::MinValue, lo);
-    GetCtrlAttribute(p, 11, CtrlAttr::MaxValue, hi);
-    EXPECT_EQ(lo, 1);
-    EXPECT_EQ(hi, 4);
+    EXPECT_EQ(shown(), std::pair(9, 1));
+    EXPECT_EQ(range(), std::pair(1, 4));
+    SetCtrlVal(p, 11, 0);
+    EXPECT_EQ(shown(), std::pair(0, 1));
+    SetCtrlVal(p, 11, 3);
+    EXPECT_EQ(shown(), std::pair(3, 0));
+    // A new range keeps the value shown, marked once it falls outside.
+    SetCtrlAttribute(p, 11, CtrlAttr::MaxValue, 2);
+    EXPECT_EQ(shown(), std::pair(3, 1));
+    SetCtrlAttribute(p, 11, CtrlAttr::MaxValue, 4);
+    EXPECT_EQ(shown(), std::pair(3, 0));
+    EXPECT_EQ(commits, 0);
+
+    SetCtrlVal(p, 11, 9);
+    ASSERT_EQ(EnterCtrlVal(p, 11, 8), 0);
+    EXPECT_EQ(shown(), std::pair(4, 0));
+    EXPECT_EQ(commits, 1);
+    SetCtrlVal(p, 11, 0);
+    ASSERT_EQ(EnterCtrlVal(p, 11, 7), 0); // beyond the value shown: the range's end
+    EXPECT_EQ(shown(), std::pair(4, 0));
+    ASSERT_EQ(EnterCtrlVal(p, 11, 9), 0);
+    EXPECT_EQ(shown(), std::pair(4, 0));
+    EXPECT_EQ(range(), std::pair(1, 4));
+}
+
+// A ring's entry marked as outside what the screen offers marks the ring
+// while it is selected.
+TEST_F(PlatformTest, RingMarksTheSelectedEntryTheScreenDoesNotOffer) {
+    const int p = load(kMainPanel);
+    ClearListCtrl(p, 27);
+    InsertListItem(p, 27, -1, "Fast", static_cast<unsigned char>(0x30));
+    InsertListItem(p, 27, -1, "0x20", static_cast<unsigned char>(0x20));
+    ASSERT_EQ(SetCtrlAttribute(p, 27, CtrlAttr::OutsideRange, 1), 0);
+    int outside = -1;
+    SetCtrlVal(p, 27, static_cast<unsigned char>(0x20));
+    GetCtrlAttribute(p, 27, CtrlAttr::OutsideRange, outside);
+    EXPECT_EQ(outside, 1);
+    SetCtrlVal(p, 27, static_cast<unsigned char>(0x30));
+    GetCtrlAttribute(p, 27, CtrlAttr::OutsideRange, outside);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(PlatformTest, AttributesRoundTrip) {

@@ -24,6 +24,8 @@
 #include <QUiLoader>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <mutex>
 
@@ -37,6 +39,9 @@ std::map<std::string, CtrlCallback, std::less<>>& registry() {
     static std::map<std::string, CtrlCallback, std::less<>> r;
     return r;
 }
+
+void markRingSelection(Control& c);
+void settleUserNumber(int panel, int control);
 
 constexpr int kDefaultLabelWidth = 164;
 constexpr int kDefaultLabelHeight = 18;
@@ -181,9 +186,16 @@ void connectCommits(Control& c, int panel) {
     if (auto* b = qobject_cast<QPushButton*>(w)) {
         QObject::connect(b, &QPushButton::clicked, b, commit);
     } else if (auto* r = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(r, &QComboBox::currentIndexChanged, r, [panel, id]() {
+            if (Control* c = findControl(panel, id)) {
+                markRingSelection(*c);
+            }
+        });
         QObject::connect(r, &QComboBox::activated, r, commit);
     } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
         s->setKeyboardTracking(false);
+        QObject::connect(s, &QSpinBox::valueChanged, s,
+                         [panel, id]() { settleUserNumber(panel, id); });
         QObject::connect(s, &QSpinBox::valueChanged, s, commit);
     } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
         d->setKeyboardTracking(false);
@@ -235,6 +247,10 @@ Control makeControl(QWidget* w, int panel, QWidget* content) {
     c.callbackName = w->property("callback").toString().toStdString();
     if (auto* s = qobject_cast<QSpinBox*>(w); s != nullptr && c.dataType == VAL_UNSIGNED_CHAR) {
         s->setRange(std::max(0, s->minimum()), std::min(255, s->maximum()));
+    }
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        c.minimum = s->minimum();
+        c.maximum = s->maximum();
     }
     if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
         t->setMaximumBlockCount(kMaxTextBoxLines);
@@ -323,6 +339,11 @@ int loadPanelOnGui(int parent, std::string_view file, int resource) {
     return handle;
 }
 
+// The background of a control whose value lies outside what its screen offers.
+const QString kOutsideColor = "#ffd98a";
+// Marks the entry of a ring that holds such a value.
+constexpr int kOutsideRole = Qt::UserRole + 1;
+
 QString rgbStyle(int rgb) {
     return QString("#%1").arg(rgb & 0xFFFFFF, 6, 16, QChar('0'));
 }
@@ -333,8 +354,8 @@ void applyStyle(Control& c) {
     // Spin boxes keep the style's own frame: a style sheet would flatten
     // their arrows.
     if (c.frameColor >= 0 && (c.kind == CtrlKind::String || c.kind == CtrlKind::Ring)) {
-        style += QString("%1 { border: 1px solid %2; background: white; padding: 1px; }")
-                     .arg(cls, rgbStyle(c.frameColor));
+        style += QString("%1 { border: 1px solid %2; background: %3; padding: 1px; }")
+                     .arg(cls, rgbStyle(c.frameColor), c.outside ? kOutsideColor : "white");
     }
     if (c.kind == CtrlKind::Progress && c.ctrlColor >= 0) {
         style += QString("QProgressBar::chunk { background: %1; }").arg(rgbStyle(c.ctrlColor));
@@ -349,6 +370,57 @@ void applyLed(Control& c, bool on) {
                                     "background: %2; }")
                                 .arg(c.widget->height() / 2)
                                 .arg(on ? rgbStyle(onColor) : QString("#305030")));
+}
+
+void setOutside(Control& c, bool outside) {
+    if (c.outside == outside) {
+        return;
+    }
+    c.outside = outside;
+    QWidget* w = c.widget;
+    w->setProperty("outsideRange", outside);
+    if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        QPalette pal = s->palette();
+        pal.setColor(QPalette::Base, outside ? QColor(kOutsideColor)
+                                             : QApplication::palette(s).color(QPalette::Base));
+        s->setPalette(pal);
+        s->setToolTip(outside ? QString("%1 \u2013 %2").arg(c.minimum).arg(c.maximum) : QString());
+    } else {
+        applyStyle(c);
+    }
+}
+
+// A ring is marked while its selected entry is one the screen does not offer.
+void markRingSelection(Control& c) {
+    if (auto* r = qobject_cast<QComboBox*>(c.widget)) {
+        setOutside(c, r->currentIndex() >= 0 && r->currentData(kOutsideRole).toBool());
+    }
+}
+
+// A spin box shows a value outside its range by widening the widget's own
+// range just enough; any other value gets the range back.
+void showNumber(Control& c, QSpinBox* s, int value) {
+    const bool outside = value < c.minimum || value > c.maximum;
+    const QSignalBlocker block(s);
+    s->setRange(std::min(c.minimum, value), std::max(c.maximum, value));
+    s->setValue(value);
+    if (!outside) {
+        s->setRange(c.minimum, c.maximum);
+    }
+    setOutside(c, outside);
+}
+
+// The user changed a spin box that showed a value outside its range: what
+// the user chooses stays within the range, so the value is brought into it.
+void settleUserNumber(int panel, int control) {
+    Control* c = findControl(panel, control);
+    auto* s = c != nullptr ? qobject_cast<QSpinBox*>(c->widget) : nullptr;
+    if (s == nullptr || !c->outside) {
+        return;
+    }
+    const QSignalBlocker block(s);
+    s->setRange(c->minimum, c->maximum);
+    setOutside(*c, false);
 }
 
 void applyMode(Control& c, int mode) {
@@ -579,13 +651,25 @@ int setIntAttribute(Control& c, CtrlAttr attr, int value) {
     case CtrlAttr::MinValue:
     case CtrlAttr::MaxValue:
         if (auto* s = qobject_cast<QSpinBox*>(c.widget)) {
-            const QSignalBlocker block(s);
-            attr == CtrlAttr::MinValue ? s->setMinimum(value) : s->setMaximum(value);
+            (attr == CtrlAttr::MinValue ? c.minimum : c.maximum) = value;
+            if (c.dataType == VAL_UNSIGNED_CHAR) {
+                c.minimum = std::clamp(c.minimum, 0, 255);
+                c.maximum = std::clamp(c.maximum, 0, 255);
+            }
+            c.maximum = std::max(c.minimum, c.maximum);
+            showNumber(c, s, s->value());
             return 0;
         }
         if (auto* d = qobject_cast<QDoubleSpinBox*>(c.widget)) {
             const QSignalBlocker block(d);
             attr == CtrlAttr::MinValue ? d->setMinimum(value) : d->setMaximum(value);
+            return 0;
+        }
+        return UIE_BAD_ATTRIBUTE_VALUE;
+    case CtrlAttr::OutsideRange:
+        if (auto* r = qobject_cast<QComboBox*>(c.widget); r != nullptr && r->count() > 0) {
+            r->setItemData(r->count() - 1, value != 0, kOutsideRole);
+            markRingSelection(c);
             return 0;
         }
         return UIE_BAD_ATTRIBUTE_VALUE;
@@ -650,10 +734,13 @@ int getIntAttribute(const Control& c, CtrlAttr attr, int& value) {
     case CtrlAttr::DataType:
         value = c.dataType;
         return 0;
+    case CtrlAttr::OutsideRange:
+        value = c.outside ? 1 : 0;
+        return 0;
     case CtrlAttr::MinValue:
     case CtrlAttr::MaxValue:
-        if (auto* s = qobject_cast<QSpinBox*>(c.widget)) {
-            value = attr == CtrlAttr::MinValue ? s->minimum() : s->maximum();
+        if (qobject_cast<QSpinBox*>(c.widget) != nullptr) {
+            value = attr == CtrlAttr::MinValue ? c.minimum : c.maximum;
             return 0;
         }
         if (auto* d = qobject_cast<QDoubleSpinBox*>(c.widget)) {
@@ -689,8 +776,9 @@ int selectRingValue(QComboBox* r, const QVariant& value) {
 int setNumber(Control& c, double value) {
     QWidget* w = c.widget;
     if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        const QSignalBlocker block(s);
-        s->setValue(static_cast<int>(value));
+        const double low = c.dataType == VAL_UNSIGNED_CHAR ? 0 : INT_MIN;
+        const double high = c.dataType == VAL_UNSIGNED_CHAR ? 255 : INT_MAX;
+        showNumber(c, s, static_cast<int>(std::clamp(value, low, high)));
         return 0;
     }
     if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
@@ -707,10 +795,11 @@ int setNumber(Control& c, double value) {
         return 0;
     }
     if (auto* r = qobject_cast<QComboBox*>(w)) {
-        if (c.dataType == VAL_DOUBLE) {
-            return selectRingValue(r, QVariant(value));
-        }
-        return selectRingValue(r, QVariant(static_cast<int>(value)));
+        const int result = c.dataType == VAL_DOUBLE
+                               ? selectRingValue(r, QVariant(value))
+                               : selectRingValue(r, QVariant(static_cast<int>(value)));
+        markRingSelection(c);
+        return result;
     }
     return UIE_BAD_ATTRIBUTE_VALUE;
 }
@@ -734,7 +823,9 @@ int setText(Control& c, const QString& text) {
         return 0;
     }
     if (auto* r = qobject_cast<QComboBox*>(w)) {
-        return selectRingValue(r, QVariant(text));
+        const int result = selectRingValue(r, QVariant(text));
+        markRingSelection(c);
+        return result;
     }
     if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
@@ -1382,6 +1473,17 @@ int GetCtrlIndex(int panel, int control, int& index) {
             return UIE_CONTROL_NOT_FOUND;
         }
         index = r->currentIndex();
+        return 0;
+    });
+}
+
+int EnterCtrlVal(int panel, int control, int value) {
+    return withControl(panel, control, [value](Control& c) {
+        auto* s = qobject_cast<QSpinBox*>(c.widget);
+        if (s == nullptr) {
+            return UIE_BAD_ATTRIBUTE_VALUE;
+        }
+        s->setValue(value);
         return 0;
     });
 }

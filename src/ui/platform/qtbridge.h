@@ -38,6 +38,12 @@ struct Control {
     int frameColor = -1;
     int labelBgColor = -1;
     int ctrlColor = -1;
+    // Numerics: the range the program set. A value set from outside it is
+    // still shown (the widget's own range is widened to hold it) and marked;
+    // the user's own changes stay within it.
+    int minimum = 0;
+    int maximum = 0;
+    bool outside = false;
 };
 
 struct Panel {

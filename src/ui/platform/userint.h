@@ -88,6 +88,10 @@ enum class CtrlAttr {
     TextBgColor, // background of the value field
     CtrlColor,   // e.g. the bar colour of a progress indicator, the "on" colour of an LED
     ToolTipText, // text shown when the pointer rests on the control
+    // Read: 1 while the control shows a value outside what its screen offers
+    // (a numeric beyond MinValue..MaxValue, a ring's marked entry). Set on a
+    // ring: 1 marks its last entry as such a value.
+    OutsideRange,
 };
 
 // IconSize (read only): the edge in pixels of the largest picture of the
@@ -207,6 +211,9 @@ void PushUserEvent(int panel, int control);
 // Commits a control as the user would: runs its callback with EVENT_COMMIT
 // (or the given event) on the GUI thread, and ends a GetUserEvent wait.
 int CommitControl(int panel, int control, int event = EVENT_COMMIT);
+// Enters a value into a numeric as the user does (tests): the control's own
+// checks apply to it, and a change raises its commit.
+int EnterCtrlVal(int panel, int control, int value);
 
 // --- Waiting -------------------------------------------------------------
 int SetMouseCursor(int cursor);
