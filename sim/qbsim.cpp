@@ -491,8 +491,9 @@ bool Simulator::sendDue(Clock::time_point now) {
 void Simulator::hangUp() {
     // A hang-up throws away what the program has not read yet, so first let it read the
     // half answer: wait until the slave's input has stayed empty for a moment (bytes
-    // written to the master reach it a little later), or until it evidently does not read.
-    constexpr auto kSettle = std::chrono::milliseconds(50);
+    // written to the master reach it a little later: on a loaded machine the kernel's hand-over
+    // can take tens of milliseconds), or until it evidently does not read.
+    constexpr auto kSettle = std::chrono::milliseconds(250);
     constexpr auto kGiveUp = std::chrono::seconds(3);
     const Clock::time_point start = Clock::now();
     Clock::time_point emptySince = start;
