@@ -76,7 +76,12 @@ public:
 
     void showTopic(const QString& topic) {
         page_ = topic;
-        setSource(QUrl(topic));
+        const QUrl url(topic);
+        if (source() == url) {
+            reload(); // the same name may be a page of another file now
+        } else {
+            setSource(url);
+        }
     }
 
     void showContents() {
@@ -170,6 +175,11 @@ int ShowHtmlHelp(std::string_view helpFile, int command, std::string_view topic)
 
 std::string HelpWindowTitle() {
     return callOnGui([]() { return toStdString(helpWindow().window->windowTitle()); },
+                     std::string());
+}
+
+std::string HelpWindowText() {
+    return callOnGui([]() { return toStdString(helpWindow().browser->toPlainText()); },
                      std::string());
 }
 
