@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ const Writer kWriters[] = {
     {"SetupFile", "rv52_cfg.ini", "NOR\nCOM7\nFACTORY\n", writeSetup},
     {"IniStore", "defaults.ini", "[DEPTH, 300M]\r\nChannel1 = \"16\"\r\n\r\n", writeIni},
 };
+
+void PrintTo(const Writer& writer, std::ostream* os) {
+    *os << writer.name;
+}
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> names;

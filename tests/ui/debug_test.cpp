@@ -50,6 +50,15 @@ TEST(String2Hex, MoreThanFourCharactersShowsTheErrorAndGivesZero) {
               "Function: String2Hex()\n\rCan not convert HEX value\n\r\n\rContact Tervik as");
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class DebugWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -138,11 +147,7 @@ TEST_F(DebugWindowTest, SavedLogStampsEveryLine) {
     const auto path = dir.path() / "debug.log";
     ASSERT_EQ(debugSaveLog(path.string()), 0);
 
-    std::istringstream in(readFile(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = linesOf(readFile(path));
     const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  (.*))");
     const std::vector<std::string> texts{"first", "two", "lines", ""};
     ASSERT_EQ(lines.size(), texts.size());
@@ -167,11 +172,7 @@ TEST_F(DebugWindowTest, SavedLogHoldsTheWholeRunBeyondTheWindowsLines) {
     TempDir dir;
     const auto path = dir.path() / "debug.log";
     ASSERT_EQ(debugSaveLog(path.string()), 0);
-    std::istringstream in(readFile(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = linesOf(readFile(path));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
     for (int i : {0, 1, 1233, 1234, kLines - 1}) {
         const std::string& line = lines[static_cast<std::size_t>(i)];

@@ -158,6 +158,7 @@ TEST_F(ProgressBoxTest, FixedTimeBoxThatCannotBeLoadedReportsItself) {
 TEST_F(ProgressBoxTest, FixedTimeBoxStaysForItsTimeAndGoesAwayByItself) {
     using Clock = std::chrono::steady_clock;
     std::atomic<bool> done{false};
+    std::atomic<bool> finished{false};
     std::set<int> progress;
     Clock::time_point firstSeen{};
     Clock::time_point lastSeen{};
@@ -178,11 +179,16 @@ TEST_F(ProgressBoxTest, FixedTimeBoxStaysForItsTimeAndGoesAwayByItself) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        finished = true;
     });
     const Clock::time_point begin = Clock::now();
     const int result = showDelay(mainPanel, "Open com port", 0.5);
     const double took = std::chrono::duration<double>(Clock::now() - begin).count();
     done = true;
+    // The watcher's last look may still wait for this thread's answer.
+    while (!finished) {
+        pumpEvents(0.005);
+    }
     watcher.join();
 
     EXPECT_EQ(result, 0);
