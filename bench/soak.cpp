@@ -2,14 +2,16 @@
 // through the program's own commands as the user would press them, counting
 // every failure and watching the program's memory.
 //
-//   bench_soak [cycles [warm-up cycles]]        (default 1000 and 50)
+//   bench_soak [cycles [warm-up cycles]]        (default 10000 and 1000)
 //
 // One cycle: Read Sensor, a new channel for measurement #1 chosen on the
 // window, Program Sensor, and a check that the sensor now holds that channel.
 // A cycle fails when a popup appears, the error record is filled, the
 // communication ends or the sensor does not hold the channel chosen.
-// Memory: the resident set after the warm-up cycles against the end.
-// Exit status 0 when no cycle failed and the growth stayed under 1 MB.
+// Memory: the resident set and the heap in use after the warm-up cycles
+// against the end.
+// Exit status 0 when no cycle failed, the heap in use grew by less than
+// 512 KiB and the resident set by less than 1 MiB.
 #include "core/appstate.h"
 #include "core/startup.h"
 #include "ui/errortypes.h"
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,9 +35,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kMaxGrowthKiB = 1024;
-constexpr int kDefaultCycles = 1000;
-constexpr int kDefaultWarmUp = 50;
+// Growth is judged on the bytes the heap holds in use: the resident set moves
+// by a few hundred KiB either way as the allocator reuses its free pages, and
+// it hides a small leak as long as freed memory is left to fill. A steady leak
+// of 100 bytes a cycle holds 879 KiB more after the 9,000 cycles that follow
+// the warm-up.
+constexpr long kMaxHeapGrowthKiB = 512;
+constexpr long kMaxResidentGrowthKiB = 1024;
+constexpr int kDefaultCycles = 10000;
+constexpr int kDefaultWarmUp = 1000;
+
+long heapInUseKiB() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<long>((heap.uordblks + heap.hblkhd) / 1024);
+}
 
 long residentKiB() {
     std::ifstream status("/proc/self/status");
@@ -126,6 +140,10 @@ public:
     void cycle(int n) {
         errorReset();
         ClearRecordedPopups();
+        // The simulated sensor logs every sentence it receives; only its
+        // state and counters are needed here, and a log kept for the whole
+        // soak would be counted as the program's own growth.
+        sim_.clearLog();
         CommitControl(panelHandle, read_);
         const int channel = 2 + n % 2; // 2 and 3 alternate; measurement #2 sits on 16
         setRingValue(panelHandle, channel_, channel);
@@ -217,6 +235,9 @@ int main(int argc, char** argv) {
     bool established = false;
     int n = 0;
     long warmKiB = 0;
+    long warmHeapKiB = 0;
+    long endKiB = 0;
+    long endHeapKiB = 0;
     const auto begin = std::chrono::steady_clock::now();
     std::function<void()> next = [&]() {
         if (n == 0) {
@@ -229,10 +250,15 @@ int main(int argc, char** argv) {
         soak.cycle(++n);
         if (n == warmUp) {
             warmKiB = residentKiB();
+            warmHeapKiB = heapInUseKiB();
         }
-        if (n % 100 == 0) {
-            std::printf("cycle %4d  resident %ld KiB  failed cycles %d\n", n, residentKiB(),
-                        soak.tally().failedCycles);
+        if (n == cycles) { // measured at the same point of a cycle as the warm-up
+            endKiB = residentKiB();
+            endHeapKiB = heapInUseKiB();
+        }
+        if (n % 500 == 0) {
+            std::printf("cycle %5d  resident %ld KiB  heap in use %ld KiB  failed cycles %d\n", n,
+                        residentKiB(), heapInUseKiB(), soak.tally().failedCycles);
             std::fflush(stdout);
         }
         if (n < cycles) {
@@ -248,7 +274,6 @@ int main(int argc, char** argv) {
         soak.finish();
         return 1;
     }
-    const long endKiB = residentKiB();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const qbsim::Counters counters = sim.counters();
@@ -257,6 +282,7 @@ int main(int argc, char** argv) {
 
     const Tally& t = soak.tally();
     const long growth = endKiB - warmKiB;
+    const long heapGrowth = endHeapKiB - warmHeapKiB;
     std::printf("cycles                 %d (read + program each), %.1f s, %.1f ms per cycle\n",
                 cycles, seconds, 1000.0 * seconds / cycles);
     std::printf("sensor                 %d sentences answered, %d programmed, %d keep-alives\n",
@@ -266,10 +292,13 @@ int main(int argc, char** argv) {
     std::printf("  error records        %d\n", t.errorRecords);
     std::printf("  communication lost   %d\n", t.lostCommunication);
     std::printf("  channel not set      %d\n", t.notProgrammed);
-    std::printf("resident after %4d    %ld KiB\n", warmUp, warmKiB);
-    std::printf("resident after %4d    %ld KiB\n", cycles, endKiB);
-    std::printf("growth                 %ld KiB (limit %ld KiB)\n", growth, kMaxGrowthKiB);
-    const bool ok = t.failedCycles == 0 && growth < kMaxGrowthKiB;
+    std::printf("resident after %5d  %ld KiB, heap in use %ld KiB\n", warmUp, warmKiB, warmHeapKiB);
+    std::printf("resident after %5d  %ld KiB, heap in use %ld KiB\n", cycles, endKiB, endHeapKiB);
+    std::printf(
+        "growth                 resident %ld KiB (limit %ld KiB), heap %ld KiB (limit %ld KiB)\n",
+        growth, kMaxResidentGrowthKiB, heapGrowth, kMaxHeapGrowthKiB);
+    const bool ok =
+        t.failedCycles == 0 && growth < kMaxResidentGrowthKiB && heapGrowth < kMaxHeapGrowthKiB;
     std::printf("verdict                %s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }

@@ -62,12 +62,6 @@ int failRead(Progress& progress, int result) {
     return result;
 }
 
-void printFields(const std::vector<std::string>& fields, int count) {
-    for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
-        printDebug(fields[static_cast<std::size_t>(i)]);
-    }
-}
-
 // The exchange: request, answer, split, decode into QBSENSOR.
 int exchangeStatus(Progress& progress) {
     const PortLock lock;
@@ -96,7 +90,6 @@ int exchangeStatus(Progress& progress) {
     if (result != 0) {
         return failRead(progress, result);
     }
-    printFields(fields, count);
     result = comDecodeSensorMessage(QBSENSOR, answer);
     progress.update(100);
     if (result != 0) {

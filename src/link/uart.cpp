@@ -102,10 +102,12 @@ int uartReceive(int port, std::string& destination) {
         }
         if (line.size() >= static_cast<std::size_t>(kMaxLineLength)) {
             // No room for a line feed: the rest of the answer is left unread.
+            // A line of kMaxLineLength bytes whose last byte is the line feed
+            // is still taken, so that is the limit the report names.
             errorSetType(ERROR_GROUP_SERIAL, kTypeTooLong, 1, 0);
             errorSetFunction("uartReceive()");
             errorSetDescription("Answer too long");
-            errorSetAction("No line feed within " + std::to_string(kMaxLineLength - 1) + " bytes");
+            errorSetAction("No line feed within " + std::to_string(kMaxLineLength) + " bytes");
             return 1;
         }
     }

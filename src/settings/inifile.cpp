@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -235,14 +234,13 @@ int errnoResult(int error) {
 
 // An existing target must open for reading and writing; a missing one must be
 // creatable (the probe is removed again).
-int checkWritable(const fs::path& target, bool& existed) {
+int checkWritable(const fs::path& target) {
     int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    existed = fd >= 0 || errno != ENOENT;
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    if (existed) {
+    if (errno != ENOENT) {
         return errnoResult(errno);
     }
     fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -254,20 +252,12 @@ int checkWritable(const fs::path& target, bool& existed) {
     return 0;
 }
 
-// Creates "ini$$<n>.TMP" beside the target with the first free counter.
-int createTempFile(const fs::path& folder, fs::path& tempPath, int& fd) {
-    for (int counter = 0; counter <= kMaxTempCounter; ++counter) {
-        tempPath = folder / ("ini$$" + std::to_string(counter) + ".TMP");
-        fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errnoResult(errno);
-        }
-    }
-    return INI_IO_ERROR;
+// "ini$$<n>.TMP" beside the target, with the first free counter.
+std::string iniTempName(const fs::path& /*target*/, int counter) {
+    return "ini$$" + std::to_string(counter) + ".TMP";
 }
+
+constexpr TempFileNames kIniTempNames{iniTempName, kMaxTempCounter + 1};
 
 void appendLine(std::string& out, std::string_view tag, std::string_view value, bool quoted) {
     out += tag;
@@ -486,9 +476,8 @@ int Ini_WriteToFile(IniStore* handle, std::string_view path) {
     if (handle == nullptr || path.empty()) {
         return INI_NULL_ARGUMENT;
     }
-    const fs::path target(path);
-    bool existed = false;
-    if (const int check = checkWritable(target, existed); check != 0) {
+    const fs::path target = followLinks(fs::path(path));
+    if (const int check = checkWritable(target); check != 0) {
         return check;
     }
     std::string text;
@@ -497,30 +486,9 @@ int Ini_WriteToFile(IniStore* handle, std::string_view path) {
     } catch (const std::bad_alloc&) {
         return INI_OUT_OF_MEMORY;
     }
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::path tempPath;
-    int fd = -1;
-    if (const int made = createTempFile(folder, tempPath, fd); made != 0) {
-        return made;
+    if (const int error = replaceFile(target, text, kIniTempNames); error != 0) {
+        return errnoResult(error);
     }
-    if (struct stat old{}; existed && ::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777); // a replaced file keeps its permissions
-    }
-    int result = 0;
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
-        result = errnoResult(errno);
-    }
-    if (::close(fd) != 0 && result == 0) {
-        result = errnoResult(errno);
-    }
-    if (result == 0 && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-        result = errnoResult(errno);
-    }
-    if (result != 0) {
-        ::unlink(tempPath.c_str());
-        return result;
-    }
-    syncFolder(folder);
     return 0;
 }
 

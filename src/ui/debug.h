@@ -12,11 +12,13 @@ void printDebug(std::string_view text);
 // Callback of the debug window's close button.
 int cmdCloseDebugWindow(int panel, int control, int event, void* data, int eventData1,
                         int eventData2);
-// The whole log as shown in the window.
+// The log as the window shows it: its last 5,000 lines.
 std::string debugLogText();
-// Writes the log to a file, each line stamped with the time it was logged
-// ("YYYY-MM-DD hh:mm:ss.mmm  text"). 0, or 1 when the file cannot be written.
+// Writes every line logged since the start (or the last clear) to a file,
+// each stamped with the time it was logged ("YYYY-MM-DD hh:mm:ss.mmm  text").
+// 0, or 1 when the file cannot be written.
 int debugSaveLog(const std::string& path);
+// Empties the log, in memory and for the next save.
 void debugClearLog();
 // Value of a hexadecimal text of up to four upper-case digits.
 int String2Hex(std::string_view text);

@@ -420,6 +420,42 @@ TEST_F(MainWindow, SensorThatDoesNotAnswerTheRequestEndsTheCommunication) {
     expectPortClosed();
 }
 
+// What follows the answer that comes after the last "Received:" of the log.
+std::string afterLastAnswer(const std::string& log, std::string& answer) {
+    const std::size_t received = log.rfind("Received:\n$RV52,");
+    if (received == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = received + std::string_view("Received:\n").size();
+    const std::size_t end = log.find("\r\n\n", start);
+    answer = log.substr(start, end - start);
+    return log.substr(end + 3);
+}
+
+TEST_F(MainWindow, OnlyProgrammingListsTheAnswersFieldsInTheDebugWindow) {
+    start(qbsim::defaultState(3));
+    establish();
+    std::string answer;
+    const std::string afterRead = afterLastAnswer(debugLogText(), answer);
+    ASSERT_EQ(answer.rfind("$RV52,U,03021,1.10,02,", 0), 0u) << debugLogText();
+    EXPECT_EQ(afterRead.find("RV52\n"), std::string::npos) << "a read lists no fields:\n"
+                                                           << afterRead;
+
+    debugClearLog();
+    choose(kChannel1, 7);
+    CommitControl(panelHandle, kProgram);
+    ASSERT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
+    const std::string afterProgram = afterLastAnswer(debugLogText(), answer);
+    ASSERT_EQ(answer.rfind("$RV52,U,03021,1.10,07,81,B,1800,3.28,20.0,21.0,03,,0*", 0), 0u)
+        << answer;
+    // Each field on a line of its own; the empty field between two commas
+    // is split as the sentence splitter does: the comma opens the next one.
+    EXPECT_EQ(
+        afterProgram.rfind("RV52\nU\n03021\n1.10\n07\n81\nB\n1800\n3.28\n20.0\n21.0\n03\n,0\n", 0),
+        0u)
+        << afterProgram;
+}
+
 // ---------------------------------------------------------------------------
 // Programming refused or not verified.
 
@@ -557,15 +593,30 @@ TEST_F(MainWindow, SymmetryPrototypeIsShownAsGeometryAndProgrammedSo) {
 TEST_F(MainWindow, KeepAliveHoldsTheSensorAwake) {
     start(qbsim::defaultState(4));
     establish();
+    // The moments the sensor answered a keep-alive, watched for ten seconds.
     std::set<int> ledValues;
-    for (int i = 0; i < 10; ++i) {
-        pumpEvents(1.0);
-        int led = -1;
-        GetCtrlVal(panelHandle, kLed, led);
-        ledValues.insert(led);
+    std::vector<std::chrono::steady_clock::time_point> answered;
+    int seen = sim_->counters().keepAlivesAnswered;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        pumpEvents(0.005);
+        if (const int now = sim_->counters().keepAlivesAnswered; now != seen) {
+            EXPECT_EQ(now, seen + 1) << "two keep-alives within 5 ms";
+            answered.push_back(std::chrono::steady_clock::now());
+            seen = now;
+            int led = -1;
+            GetCtrlVal(panelHandle, kLed, led);
+            ledValues.insert(led);
+        }
     }
     EXPECT_EQ(ledValues, (std::set<int>{0, 1}));
-    EXPECT_GE(sim_->counters().keepAlivesAnswered, 5);
+    // One keep-alive a second: 1.0 s between them on average, none missed.
+    ASSERT_GE(answered.size(), 9u);
+    EXPECT_LE(answered.size(), 11u);
+    const double period =
+        std::chrono::duration<double>(answered.back() - answered.front()).count() /
+        static_cast<double>(answered.size() - 1);
+    EXPECT_NEAR(period, 1.0, 0.05);
     EXPECT_TRUE(eventually([] { return getKeepAliveCount() == 0; }, 3.0));
     EXPECT_EQ(state.load(), 1);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -468,53 +470,188 @@ TEST_F(LanguagesTest, UnknownLanguageChangesNothing) {
     EXPECT_EQ(text(STR_ERROR), "FEIL");
 }
 
+// The string table's English texts, by identifier.
+const std::array<std::string_view, 38> kEnglishStrings = {
+    "Open com port",
+    "Close com port",
+    "Waking up sensor",
+    "Reading sensor",
+    "Programming sensor",
+    "Description",
+    "Action",
+    "INFORMATION",
+    "ERROR",
+    "COMMUNICATION ERROR",
+    "PROGRAMMING ERROR",
+    "Error not defined",
+    "Error reading sensor status",
+    "Check special cable",
+    "Check low voltage battery",
+    "Check if water switch is active",
+    "Error open serial port",
+    "Check if port already is in use",
+    "Error invalid port",
+    "Check if port is available",
+    "Channels can not be programmed with same numbers",
+    "Invalid combination of sensor measurements",
+    "WARNING",
+    "Created new DI Zavuverovera ini file",
+    "Channels are set to same number",
+    "Did not find help file",
+    "SENSOR TYPE\n\nSensortype is configured from Tervik and must not be changed without "
+    "detailed knowledge of what type of sensorlid mounted.\nWrong settings might result in "
+    "sensor malfunction or no function at all.\n\nContact Tervik for information.",
+    "KD318 FUNCTIONALITY\n\nRV52/QB Catch sensor might be preprogrammed from Tervik as KD318 "
+    "Catch sensor according to the label attached on the catch lid.\n\nWarning: For all QB "
+    "Sensors applies:\n- Only sensors with software version >= 0.17 can be configured from "
+    "normal QB Catch to KD318 functionality or vice versa.\n- There exists a dependency between "
+    "sensor hardware and the possibility to configure for KD318 functionality.\n- Wrong "
+    "settings could result in malfunction of the sensor.\n",
+    "GEOMETRY PROTOTYPE SENSOR DETECTED\n\nThis sensor must be re-configured.\nPlease press "
+    "button PROGRAM SENSOR.\n\n",
+    "Sensor SW version",
+    "Sensor electronics temperature",
+    "Option byte",
+    "Battery",
+    "Battery voltage",
+    "Battery temperature",
+    "Battery type",
+    "Reserve",
+    "File name",
+};
+
+// The English item labels, items 0 to 43 (44 to 49 have none).
+const std::array<std::string_view, 44> kEnglishLabels = {
+    "Serial Number",
+    "Software Version",
+    "Sensor Temp.°C",
+    "Sensor",
+    "Measure 1",
+    "Measure 2",
+    "Channel",
+    "Channel",
+    "Update",
+    "Show Channel",
+    "LED Control",
+    "Ping Control",
+    "Remote",
+    "Vimbo",
+    "Number",
+    "Listening mode",
+    "Battery Capacity",
+    "Battery Voltage",
+    "Battery Temp.°C",
+    "Battery Type",
+    "FPGA Function",
+    "FPGA Version",
+    "Establish Communication",
+    "Read Sensor",
+    "Program Sensor",
+    "Terminate Communication",
+    "Default Sensor Setting",
+    "Quit",
+    "File",
+    "Com. port setup",
+    "Language",
+    "Debug window",
+    "Background",
+    "Test utilities",
+    "Quit",
+    "Help",
+    "Help",
+    "About",
+    "Com.port setup",
+    "Baud rate 4800 bps",
+    "Port number:",
+    "Select language",
+    "Cancel",
+    "About",
+};
+
+// The English names of the sensor type rows; the rows no language names
+// (11, 12, 14 to 17, 23) keep their built-in names.
+const std::array<std::string_view, 24> kEnglishTypeNames = {
+    "Depth 300m",
+    "Depth 600m",
+    "Depth 1000m",
+    "Temperature",
+    "Catch",
+    "Bottom Contact",
+    "Catch KD318",
+    "Spread",
+    "Spread XT",
+    "Remote",
+    "Height",
+    "Current Speed",
+    "Current Angle",
+    "None",
+    "Spread/Depth",
+    "Height/Depth 300m",
+    "Height/Depth 600m",
+    "Twin Spread",
+    "Geometry",
+    "Geometry XT",
+    "Vimbo",
+    "Geometry DF",
+    "Height S.E.",
+    "Undefined",
+};
+
+// The English labels of the built-in ring entries, in the rings' order.
+const std::map<int, std::vector<std::string_view>> kEnglishRingLabels = {
+    {3, {"Single"}},
+    {4, {"None"}},
+    {5, {"None"}},
+    {8, {"Fast", "Normal", "Slow"}},
+    {9, {"Enable", "Disable"}},
+    {10, {"Startup Only", "Only When Pinging", "Depth < 2m", "Always"}},
+    {11, {"Always", "Depth > 2m"}},
+    {12, {"1", "2"}},
+    {13, {"1", "2"}},
+    {14, {"1", "2", "3", "4"}},
+    {15, {"Single", "Dual"}},
+};
+
 TEST_F(LanguagesTest, SwitchingBackToEnglishRestoresEveryEnglishText) {
-    const Translation& english = languageTranslation(LANGUAGE_ENGLISH);
     setLanguage(LANGUAGE_NORWEGIAN);
     setLanguage(LANGUAGE_SPANISH);
     setLanguage(LANGUAGE_ENGLISH);
 
     for (int row = 0; row < kSensorTypeRows; ++row) {
-        const std::string_view name = textOf(english.typeNames[at(row)]);
-        if (!name.empty()) {
-            EXPECT_EQ(typeName(row), name) << "row " << row;
-        }
+        EXPECT_EQ(typeName(row), kEnglishTypeNames[at(row)]) << "row " << row;
     }
     for (int number = 0; number < kGuiItemCount; ++number) {
-        const ItemTranslation& translated = english.items[at(number)];
-        if (!textOf(translated.label).empty()) {
-            EXPECT_EQ(label(number), textOf(translated.label)) << "item " << number;
-        }
+        const std::string_view expected =
+            number < static_cast<int>(kEnglishLabels.size()) ? kEnglishLabels[at(number)] : "";
+        EXPECT_EQ(label(number), expected) << "item " << number;
         const GuiItem& item = items[at(number)];
-        if (item.kind != GuiItemKind::Ring) {
+        const auto ring = kEnglishRingLabels.find(number);
+        if (ring == kEnglishRingLabels.end()) {
+            EXPECT_EQ(item.ringCount, 0) << "item " << number;
             continue;
         }
+        ASSERT_EQ(item.ringCount, static_cast<int>(ring->second.size())) << "item " << number;
         for (int e = 0; e < item.ringCount; ++e) {
-            const RingEntry& entry = item.ring[at(e)];
-            std::string expected;
-            if (getLanguageLabelPair(number, textOf(entry.code), entry.value, expected) == 0) {
-                EXPECT_EQ(textOf(entry.label), expected) << "item " << number << " entry " << e;
-            }
+            EXPECT_EQ(ringLabel(number, e), ring->second[at(e)])
+                << "item " << number << " entry " << e;
         }
     }
-    for (int id = 0; id < kStringTableCapacity; ++id) {
-        const std::string_view translated = textOf(english.strings[at(id)]);
-        if (!translated.empty()) {
-            EXPECT_EQ(text(id), translated) << "string " << id;
-        }
+    for (int id = 0; id < static_cast<int>(kEnglishStrings.size()); ++id) {
+        EXPECT_EQ(text(id), kEnglishStrings[at(id)]) << "string " << id;
     }
-    EXPECT_EQ(ringLabel(GUI_SENSOR, 0), "Single");
-    EXPECT_EQ(ringLabel(GUI_MEASURE_1, 0), "None");
 }
 
+// The built-in string table is English, and the English translation carries
+// the same texts for every item it translates (all but 7 and 28).
 TEST_F(LanguagesTest, EnglishStringsAreTheBuiltInTexts) {
+    ASSERT_EQ(initStrings(strings), 0);
+    ASSERT_EQ(getStringsListSize(), static_cast<int>(kEnglishStrings.size()));
     const LanguageSource& english = englishSource();
-    for (int id = 0; id < getStringsListSize(); ++id) {
-        if (!english.strings[at(id)].empty()) {
-            std::string builtIn;
-            ASSERT_EQ(getStringItemText(id, builtIn), 0);
-            EXPECT_EQ(english.strings[at(id)], builtIn) << "string " << id;
-        }
+    for (int id = 0; id < static_cast<int>(kEnglishStrings.size()); ++id) {
+        EXPECT_EQ(text(id), kEnglishStrings[at(id)]) << "built-in string " << id;
+        const std::string_view translated = english.strings[at(id)];
+        EXPECT_EQ(translated, id == 7 || id == 28 ? "" : kEnglishStrings[at(id)])
+            << "English string " << id;
     }
 }
 

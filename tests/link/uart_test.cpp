@@ -196,6 +196,8 @@ TEST_P(UartReceiveLine, ChecksTheLine) {
         EXPECT_EQ(r.group, ERROR_GROUP_SERIAL);
         EXPECT_EQ(r.function, "uartReceive()");
         EXPECT_EQ(r.description, "Answer too long");
+        // The longest line taken is 499 bytes with its line feed.
+        EXPECT_EQ(r.action, "No line feed within 499 bytes");
         break;
     default: // framing and checksum results leave the record alone
         EXPECT_EQ(r.function, "");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <ostream>
@@ -175,7 +176,8 @@ const std::vector<RingCase> kRingCases = {
     // Generation-2 sensor with software 2.04 may become any generation-2 type.
     {"V204", 1, "D1", "N1", "2.04", 0, kQbDepthTypes, 0, {"N1"}, 1, 1},
     {"V203", 1, "D1", "N1", "2.03", 0, kRvDepthTypes, 0, {"N1"}, 1, 1},
-    {"V204OnlyGeneration2", 2, "D1", "N1", "2.04", 0, kQbDepthTypes, 0, {"N1"}, 1, 1},
+    // Only generation 2: a spread sensor of generation 3 keeps its own ring.
+    {"V204OnlyGeneration2", 2, "S1", "N1", "2.04", 0, {"S1"}, 0, {"N1"}, 1, 1},
     {"UnknownGenerationV204", 0, "D1", "N1", "2.04", 0, kQbDepthTypes, 0, {"N1"}, 1, 0},
     // Height/Depth MK1 by software version and measurement #2's channel.
     {"HeightDepth003", 2, "H1", "D1", "0.03", 0, kJ1First, 0, kJ1Second, 0, 2},
@@ -520,6 +522,46 @@ TEST_F(ConfigRules, SymmetryPrototypeIsRewrittenToGeometry) {
     EXPECT_NE(debugLogText().find("Symmetry prototype detected !\n"), std::string::npos);
 }
 
+// Where two descriptions differ, the name of the first differing item and field.
+std::string firstDifference(const SensorTypeConfig& a, const SensorTypeConfig& b) {
+    for (int n = 0; n < kGuiItemCount; ++n) {
+        const ConfigItem& x = a.items[static_cast<std::size_t>(n)];
+        const ConfigItem& y = b.items[static_cast<std::size_t>(n)];
+        const std::string at = "item " + std::to_string(n) + ": ";
+        if (x.visible != y.visible || x.dimmed != y.dimmed) {
+            return at + "visible/dimmed";
+        }
+        if (x.minimum != y.minimum || x.maximum != y.maximum) {
+            return at + "range";
+        }
+        if (x.count != y.count || codes(x) != codes(y) || values(x) != values(y)) {
+            return at + "entries";
+        }
+    }
+    return a.notDefined == b.notDefined ? "" : "notDefined";
+}
+
+// Once rewritten, the prototype is judged as a geometry pair in both
+// measurements: the second measurement's screen is the geometry screen too,
+// not the screen of the type it was read with.
+TEST_F(ConfigRules, SymmetryPrototypeJudgesBothMeasurementsAsGeometry) {
+    for (const char* second : {"N1", "D1", "R1"}) {
+        SCOPED_TRACE(second);
+        SensorRecord geometry = sensor(2, "X1", "X1", "SYM_1");
+        ASSERT_EQ(run(geometry), 0);
+        const SensorTypeConfig expected = *result;
+
+        SensorRecord prototype = sensor(2, "S1", second, "SYM_1");
+        ASSERT_EQ(run(prototype), -1);
+        EXPECT_EQ(firstDifference(*result, expected), "");
+        EXPECT_EQ(out(GUI_MEASURE_2).dimmed, 0);
+        EXPECT_EQ(out(GUI_CHANNEL_2).dimmed, 0);
+        EXPECT_EQ(out(GUI_CHANNEL_2).minimum, out(GUI_CHANNEL_1).minimum);
+        EXPECT_EQ(out(GUI_CHANNEL_2).maximum, out(GUI_CHANNEL_1).maximum);
+        EXPECT_EQ(values(out(GUI_VIMBO)), (Values{0x01, 0x41}));
+    }
+}
+
 TEST_F(ConfigRules, GeometryPairWithSymmetryVersionIsLeftAlone) {
     SensorRecord record = sensor(2, "X1", "X1", "SYM_1");
     record.measurement[0].channel = 5;
@@ -595,21 +637,51 @@ TEST_F(ConfigRules, DetectorsLogVersionAndFinding) {
     EXPECT_EQ(debugLogText(), "") << "detectors that do not apply convert nothing";
 }
 
-TEST_F(ConfigRules, VersionIgnoresTheDecimalCommaOfTheLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "nb_NO.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-            switched = true;
-            break;
+// A locale whose decimal separator is a comma, made for this test with
+// localedef (package locales) in a temporary folder that LOCPATH names, so
+// that the test does not depend on the locales a machine has installed.
+class CommaLocale {
+public:
+    CommaLocale() {
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (dir_.path() / kName).string() + "' >/dev/null 2>&1";
+        made_ = std::system(command.c_str()) == 0;
+        if (const char* old = std::getenv("LOCPATH")) {
+            previous_ = old;
+            hadPrevious_ = true;
+        }
+        setenv("LOCPATH", dir_.path().c_str(), 1);
+    }
+    ~CommaLocale() {
+        if (hadPrevious_) {
+            setenv("LOCPATH", previous_.c_str(), 1);
+        } else {
+            unsetenv("LOCPATH");
         }
     }
-    if (!switched) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+    bool made() const { return made_; }
+    static constexpr const char* kName = "de_DE.UTF-8";
+
+private:
+    TempDir dir_;
+    bool made_ = false;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+TEST_F(ConfigRules, VersionIgnoresTheDecimalCommaOfTheLocale) {
+    const CommaLocale comma;
+    ASSERT_TRUE(comma.made()) << "localedef could not build " << CommaLocale::kName
+                              << " (scripts/install-deps installs the package locales)";
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, CommaLocale::kName), nullptr);
+    const std::string decimalPoint = std::localeconv()->decimal_point;
     const int model = checkIfHeightDepthMk1(sensor(2, "H1", "D1", "0.05"));
     const std::string log = debugLogText();
     std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_EQ(decimalPoint, ",") << "the locale must write numbers with a comma";
     EXPECT_EQ(model, 2);
     EXPECT_EQ(log, "Double : 0.050000\nHeight/Depth MK1 detected !\n");
 }

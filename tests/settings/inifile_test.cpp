@@ -302,15 +302,21 @@ TEST_F(IniFileTest, FailedWriteLeavesOldFileInPlace) {
     EXPECT_EQ(folderEntries(dir.path()).size(), 1001u);
 }
 
+// The folder would let the user replace the file; only the file's own
+// read-only mode says no, and the store must heed it. Root is not held back
+// by file modes, so the write runs as an ordinary user.
 TEST_F(IniFileTest, ReadOnlyTargetIsAccessDenied) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
-    }
     writeFile(file("out.ini"), "old");
+    const unsigned user = unprivilegedUid();
+    ASSERT_EQ(chown(dir.path().c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(file("out.ini").c_str(), user, static_cast<gid_t>(-1)), 0);
+    fs::permissions(dir.path(), fs::perms::owner_all);
     fs::permissions(file("out.ini"), fs::perms::owner_read);
     IniHandle store = Ini_New(1);
     Ini_PutString(store.get(), "S", "k", "v");
-    EXPECT_EQ(Ini_WriteToFile(store.get(), file("out.ini").string()), INI_ACCESS_DENIED);
+    const std::string result = asUnprivilegedUser(
+        [&]() { return std::to_string(Ini_WriteToFile(store.get(), file("out.ini").string())); });
+    EXPECT_EQ(result, std::to_string(INI_ACCESS_DENIED));
     EXPECT_EQ(readFile(file("out.ini")), "old");
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
 }

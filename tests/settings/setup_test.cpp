@@ -260,15 +260,26 @@ TEST_F(SetupFileTest, DataFolderThatIsAFileCannotBeWritten) {
     expectWriteError();
 }
 
+// Root is not held back by a folder's mode, so the write runs as an
+// ordinary user who owns the read-only folder.
 TEST_F(SetupFileTest, ReadOnlyFolderCannotBeWritten) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root";
-    }
     fs::create_directories(data.dataFolder());
+    ASSERT_EQ(chown(data.dataFolder().c_str(), unprivilegedUid(), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(chmod(data.dataFolder().c_str(), 0500), 0);
-    EXPECT_EQ(setupWriteFile(kSetupFileName), 1);
-    expectWriteError();
+    const std::string result = asUnprivilegedUser([]() {
+        const int written = setupWriteFile(kSetupFileName);
+        int group = 0;
+        int type = 0;
+        int status = 0;
+        errorGetType(group, type, status);
+        return std::to_string(written) + " " + std::to_string(group) + "/" + std::to_string(type) +
+               "/" + std::to_string(status) + " " + errorGetFunction() + " " +
+               errorGetDescription() + " [" + errorGetAction() + "]";
+    });
     chmod(data.dataFolder().c_str(), 0700);
+    EXPECT_EQ(result, "1 1536/1/1 setupWriteFile() Can not write to DI Zavuverovera ini file []");
+    EXPECT_FALSE(fs::exists(setupFile()));
+    EXPECT_TRUE(folderEntries(data.dataFolder()).empty());
 }
 
 TEST_F(SetupFileTest, FolderInPlaceOfFileIsLeftAlone) {

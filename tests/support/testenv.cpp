@@ -9,6 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -91,4 +95,59 @@ void pumpEvents(double seconds) {
         ProcessSystemEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+} // namespace
+
+unsigned unprivilegedUid() {
+    return ::geteuid() == 0 ? kNobody : ::geteuid();
+}
+
+std::string asUnprivilegedUser(const std::function<std::string()>& run) {
+    if (::geteuid() != 0) {
+        return run();
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return "fork failed";
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string answer;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+            ::geteuid() == 0) {
+            answer = "could not give up root";
+        } else {
+            answer = run();
+        }
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t n = ::write(pipeFds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "the unprivileged child did not end normally";
+    }
+    return answer;
 }

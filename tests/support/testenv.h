@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,11 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 // Runs the event loop for about `seconds`.
 void pumpEvents(double seconds);
+
+// The user that file permissions apply to: `run` is called in a child
+// process that has given up root (as the user "nobody", 65534), or directly
+// when this process is not root. What `run` returns is handed back; a child
+// that could not give up root or ended otherwise yields a text saying so.
+// Files the child must reach have to be open to that user (unprivilegedUid).
+std::string asUnprivilegedUser(const std::function<std::string()>& run);
+unsigned unprivilegedUid();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -47,6 +48,15 @@ TEST(String2Hex, MoreThanFourCharactersShowsTheErrorAndGivesZero) {
     EXPECT_EQ(popups[0].title, "Error");
     EXPECT_EQ(popups[0].text,
               "Function: String2Hex()\n\rCan not convert HEX value\n\r\n\rContact Tervik as");
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 class DebugWindowTest : public ::testing::Test {
@@ -137,11 +147,7 @@ TEST_F(DebugWindowTest, SavedLogStampsEveryLine) {
     const auto path = dir.path() / "debug.log";
     ASSERT_EQ(debugSaveLog(path.string()), 0);
 
-    std::istringstream in(readFile(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = linesOf(readFile(path));
     const std::regex stamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}  (.*))");
     const std::vector<std::string> texts{"first", "two", "lines", ""};
     ASSERT_EQ(lines.size(), texts.size());
@@ -151,6 +157,38 @@ TEST_F(DebugWindowTest, SavedLogStampsEveryLine) {
         EXPECT_EQ(m[1].str(), texts[i]);
     }
     EXPECT_EQ(readFile(path).back(), '\n');
+}
+
+// The window keeps the last 5,000 lines; the saved log holds the whole run.
+TEST_F(DebugWindowTest, SavedLogHoldsTheWholeRunBeyondTheWindowsLines) {
+    constexpr int kLines = 5000 + 1234;
+    for (int i = 0; i < kLines; ++i) {
+        printDebug("line " + std::to_string(i));
+    }
+    const std::string shown = debugLogText();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 5000);
+    EXPECT_EQ(shown.rfind("line 1234\n", 0), 0u);
+
+    TempDir dir;
+    const auto path = dir.path() / "debug.log";
+    ASSERT_EQ(debugSaveLog(path.string()), 0);
+    const std::vector<std::string> lines = linesOf(readFile(path));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines));
+    for (int i : {0, 1, 1233, 1234, kLines - 1}) {
+        const std::string& line = lines[static_cast<std::size_t>(i)];
+        EXPECT_EQ(line.substr(line.find("  ") + 2), "line " + std::to_string(i));
+    }
+
+    // Logging goes on after a save, and a clear starts a new run.
+    printDebug("after the save");
+    ASSERT_EQ(debugSaveLog(path.string()), 0);
+    const std::string again = readFile(path);
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), kLines + 1);
+    debugClearLog();
+    printDebug("new run");
+    ASSERT_EQ(debugSaveLog(path.string()), 0);
+    const std::string saved = readFile(path);
+    EXPECT_EQ(saved.substr(saved.find("  ") + 2), "new run\n");
 }
 
 TEST_F(DebugWindowTest, SaveToAnUnwritablePlaceFails) {

@@ -4,7 +4,13 @@
 #include "ui/guiitems.h"
 #include "ui/platform/userint.h"
 
+#include "ui/menus.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -29,17 +35,178 @@ protected:
     GuiItemTable* items = nullptr;
 };
 
-TEST_F(GuiItemsTest, BuiltInTableMatchesTheWindowsControls) {
-    EXPECT_EQ(item(GUI_SERIAL_NUMBER).control, 9);
-    EXPECT_EQ(item(GUI_CHANNEL_1).maximum, 30);
-    EXPECT_EQ(item(GUI_VIMBO).visible, 0);
-    EXPECT_EQ(item(GUI_READ).dimmed, 1);
-    EXPECT_EQ(item(GUI_ESTABLISH).dimmed, 0);
-    EXPECT_EQ(item(GUI_COMPORT_RING).panel, panelComport);
-    EXPECT_EQ(item(GUI_LANGUAGE_CANCEL).control, 5);
-    for (int n : {32, 33, 44, 49}) {
-        EXPECT_EQ(item(n).kind, GuiItemKind::None) << n;
+// The built-in table, written out: kind, panel ('M' main, 'C' serial port
+// dialog, 'L' language dialog, 'A' About, 'B' menu bar), control, geometry
+// (left, top, width, height), label, label box (left, top, width, height).
+struct Row {
+    int number;
+    GuiItemKind kind;
+    char panel;
+    int control;
+    std::array<int, 4> geometry;
+    const char* label;
+    std::array<int, 4> labelBox;
+};
+
+// Menu identifiers given to the menu globals for the test.
+constexpr int kFile = 101, kSetup = 102, kLanguage = 103, kDebug = 104, kQuitLine = 105,
+              kHelp = 106, kHelpLine = 107, kAbout = 108;
+constexpr int kMenuBar = 4321;
+
+using K = GuiItemKind;
+const Row kRows[] = {
+    {0, K::Numeric, 'M', 9, {200, 450, 78, 0}, "Serial Number", {20, 452, 164, 18}},
+    {1, K::String, 'M', 34, {200, 510, 78, 0}, "Software Version", {20, 512, 164, 18}},
+    {2, K::Numeric, 'M', 8, {200, 480, 78, 0}, "Sensor Temperature", {20, 482, 164, 18}},
+    {3, K::Ring, 'M', 20, {195, 200, 170, 0}, "Sensor", {20, 202, 160, 18}},
+    {4, K::Ring, 'M', 21, {195, 230, 170, 0}, "Measure 1", {20, 232, 160, 18}},
+    {5, K::Ring, 'M', 16, {195, 260, 170, 0}, "Measure 2", {20, 262, 160, 18}},
+    {6, K::Numeric, 'M', 11, {515, 230, 60, 0}, "Channel", {380, 232, 120, 18}},
+    {7, K::Numeric, 'M', 10, {515, 260, 60, 0}, "Channel", {380, 262, 120, 18}},
+    {8, K::Ring, 'M', 27, {515, 200, 100, 0}, "Data Update Rate", {380, 202, 120, 18}},
+    {9, K::Ring, 'M', 28, {195, 380, 142, 0}, "Show Channel At Startup", {20, 382, 160, 18}},
+    {10, K::Ring, 'M', 29, {195, 350, 142, 0}, "LED Control", {20, 352, 160, 18}},
+    {11, K::Ring, 'M', 22, {195, 320, 142, 0}, "Ping Control", {20, 322, 160, 18}},
+    {12, K::Ring, 'M', 25, {495, 320, 120, 0}, "Remote", {360, 322, 120, 18}},
+    {13, K::Ring, 'M', 24, {495, 320, 120, 0}, "Vimbo", {360, 322, 120, 18}},
+    {14, K::Ring, 'M', 23, {495, 350, 120, 0}, "Remote", {360, 352, 120, 18}},
+    {15, K::Ring, 'M', 26, {495, 380, 120, 0}, "Listening Mode", {360, 382, 120, 18}},
+    {16, K::Numeric, 'M', 4, {512, 542, 78, 0}, "Battery Capacity", {336, 542, 164, 18}},
+    {17, K::Numeric, 'M', 5, {512, 452, 78, 0}, "Battery Voltage", {336, 452, 164, 18}},
+    {18, K::Numeric, 'M', 7, {512, 482, 78, 0}, "Battery Temperature", {336, 482, 164, 18}},
+    {19, K::String, 'M', 35, {512, 512, 78, 0}, "Battery Type", {336, 512, 164, 18}},
+    {20, K::String, 'M', 33, {200, 540, 78, 0}, "FPGA Function", {20, 542, 164, 18}},
+    {21, K::String, 'M', 32, {200, 570, 78, 0}, "FPGA Version", {20, 572, 164, 18}},
+    {22, K::Button, 'M', 6, {30, 30, 210, 26}, "Establish Communication", {}},
+    {23, K::Button, 'M', 14, {30, 70, 210, 26}, "Read Sensor", {}},
+    {24, K::Button, 'M', 13, {30, 110, 210, 26}, "Program Sensor", {}},
+    {25, K::Button, 'M', 12, {390, 30, 210, 26}, "Terminate Communication", {}},
+    {26, K::Button, 'M', 17, {390, 110, 210, 26}, "Default Sensor Setting", {}},
+    {27, K::Button, 'M', 3, {515, 639, 72, 28}, "Quit", {}},
+    {28, K::Menu, 'B', kFile, {}, "File", {}},
+    {29, K::MenuLine, 'B', kSetup, {}, "Com.port setup", {}},
+    {30, K::MenuLine, 'B', kLanguage, {}, "Language", {}},
+    {31, K::MenuLine, 'B', kDebug, {}, "Debug window", {}},
+    {34, K::MenuLine, 'B', kQuitLine, {}, "Quit", {}},
+    {35, K::Menu, 'B', kHelp, {}, "Help", {}},
+    {36, K::MenuLine, 'B', kHelpLine, {}, "Help", {}},
+    {37, K::MenuLine, 'B', kAbout, {}, "About", {}},
+    {38, K::PanelTitle, 'C', 1, {}, "Com.port setup", {}},
+    {39, K::Label, 'C', 3, {}, "Bit Rate : 4800bps", {}},
+    {40, K::Ring, 'C', 4, {105, 62, 75, 0}, "Port number:", {25, 65, 75, 18}},
+    {41, K::PanelTitle, 'L', 1, {}, "Select language", {}},
+    {42, K::Button, 'L', 5, {320, 160, 44, 23}, "Cancel", {}},
+    {43, K::PanelTitle, 'A', 1, {}, "About", {}},
+};
+
+// Built-in ring entries: label, code, value.
+struct Entry {
+    const char* label;
+    const char* code;
+    int value;
+};
+const std::map<int, std::vector<Entry>> kRings = {
+    {3, {{"Single", "", 1}}},
+    {4, {{"None", "N1", 0}}},
+    {5, {{"None", "N1", 0}}},
+    {8, {{"Fast", "", 0x30}, {"Normal", "", 0x20}, {"Slow", "", 0x10}}},
+    {9, {{"Enable", "", 0x08}, {"Disable", "", 0x00}}},
+    {10,
+     {{"Startup Only", "", 0},
+      {"Only when Pinging", "", 1},
+      {"Depth < 2m", "", 2},
+      {"Always", "", 3}}},
+    {11, {{"Always", "", 0x00}, {"Depth > 2m", "", 0x04}}},
+    {12, {{"1", "", 0x00}, {"2", "", 0x40}}},
+    {13, {{"1", "", 0x00}, {"2", "", 0x40}}},
+    {14, {{"1", "", 0x00}, {"2", "", 0x40}, {"3", "", 0x80}, {"4", "", 0xC0}}},
+    {15, {{"Single", "", 0x00}, {"DUAL", "", 0x30}}},
+};
+
+// Numeric ranges: minimum, maximum.
+const std::map<int, std::pair<int, int>> kRanges = {
+    {0, {1, 65536}}, {6, {1, 30}}, {7, {1, 30}}, {40, {1, 128}}};
+
+TEST_F(GuiItemsTest, BuiltInTableIsTheWrittenTable) {
+    int* const menuGlobals[] = {&GUI_MENU_FILE,
+                                &GUI_MENU_FILE_MENU_SETUP,
+                                &GUI_MENU_FILE_MENU_LANGUAGE,
+                                &GUI_MENU_FILE_MENU_DEBUG,
+                                &GUI_MENU_FILE_MENU_QUIT,
+                                &GUI_MENU_HELP,
+                                &GUI_MENU_HELP_MENU_HELP,
+                                &GUI_MENU_HELP_MENU_ABOUT};
+    const int menuIds[] = {kFile, kSetup, kLanguage, kDebug, kQuitLine, kHelp, kHelpLine, kAbout};
+    int saved[std::size(menuIds)];
+    for (std::size_t i = 0; i < std::size(menuIds); ++i) {
+        saved[i] = *menuGlobals[i];
+        *menuGlobals[i] = menuIds[i];
     }
+    initGuiItems(main, kMenuBar, items);
+    for (std::size_t i = 0; i < std::size(menuIds); ++i) {
+        *menuGlobals[i] = saved[i];
+    }
+    const std::map<char, int> panels = {
+        {'M', main}, {'C', panelComport}, {'L', panelLanguage}, {'A', panelAbout}, {'B', kMenuBar}};
+
+    std::map<int, const Row*> rows;
+    for (const Row& row : kRows) {
+        rows[row.number] = &row;
+    }
+    for (int n = 0; n < kGuiItemCount; ++n) {
+        SCOPED_TRACE(testing::Message() << "item " << n);
+        const GuiItem& it = item(n);
+        const auto found = rows.find(n);
+        if (found == rows.end()) {
+            // Unused numbers stay empty and are never touched.
+            EXPECT_EQ(it.kind, GuiItemKind::None);
+            EXPECT_EQ(it.panel, 0);
+            EXPECT_EQ(it.control, 0);
+            EXPECT_EQ(textOf(it.label), "");
+            EXPECT_EQ(it.visible, 0);
+            EXPECT_EQ(it.ringCount, 0);
+            EXPECT_EQ(it.labelBackColor, 0u);
+            continue;
+        }
+        const Row& row = *found->second;
+        EXPECT_EQ(it.kind, row.kind);
+        EXPECT_EQ(it.panel, panels.at(row.panel));
+        EXPECT_EQ(it.control, row.control);
+        EXPECT_EQ((std::array<int, 4>{it.left, it.top, it.width, it.height}), row.geometry);
+        EXPECT_EQ(textOf(it.label), row.label);
+        EXPECT_EQ((std::array<int, 4>{it.labelLeft, it.labelTop, it.labelWidth, it.labelHeight}),
+                  row.labelBox);
+
+        const std::uint32_t frame = n <= 21 ? 0xC0C0C0 : n == 40 ? 0xECE9D8 : 0;
+        const std::uint32_t labelBack = n <= 21 ? 0xF4AD06 : n == 40 ? 0xECE9D8 : 0;
+        EXPECT_EQ(it.frameColor, frame);
+        EXPECT_EQ(it.labelBackColor, labelBack);
+
+        EXPECT_EQ(it.visible, n == 13 ? 0 : 1);
+        EXPECT_EQ(it.dimmed, n >= 23 && n <= 26 ? 1 : 0);
+        const bool displayOnly = n <= 2 || (n >= 16 && n <= 21);
+        EXPECT_EQ(it.mode, displayOnly ? 0 : 1);
+
+        const auto range = kRanges.find(n);
+        EXPECT_EQ(it.minimum, range == kRanges.end() ? 0 : range->second.first);
+        EXPECT_EQ(it.maximum, range == kRanges.end() ? 0 : range->second.second);
+        if (n == 0 || n == 40) {
+            EXPECT_EQ(it.intValue, 1);
+        }
+
+        const auto ring = kRings.find(n);
+        const std::vector<Entry> entries =
+            ring == kRings.end() ? std::vector<Entry>{} : ring->second;
+        ASSERT_EQ(it.ringCount, static_cast<int>(entries.size()));
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            EXPECT_EQ(textOf(it.ring[e].label), entries[e].label) << "entry " << e;
+            EXPECT_EQ(textOf(it.ring[e].code), entries[e].code) << "entry " << e;
+            EXPECT_EQ(it.ring[e].value, entries[e].value) << "entry " << e;
+        }
+    }
+}
+
+TEST_F(GuiItemsTest, BuiltInTableReachesTheWindowsControls) {
     refreshGuiItems();
     std::string label;
     GetCtrlAttribute(main, 9, CtrlAttr::LabelText, label);

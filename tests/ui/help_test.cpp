@@ -262,14 +262,24 @@ TEST_F(BuiltHelpTest, EveryControlWithATopicOpensAPageOfItsOwnInBothFamilies) {
         {GUI_DEFAULTS, "qbc_ref_factory_default.html", "Default Sensor Setting"},
         {GUI_QUIT, "qbc_ref_quit.html", "Quit"},
     };
-    for (int profile : {0, 1}) {
-        setHelpFilename(profile, 0);
-        initHelp(table);
-        for (const Page& p : pages) {
+    // Each page is opened in one family right after the other, so that a
+    // page left over from the other family's file shows in its footer.
+    const std::pair<int, std::string> families[] = {
+        {0, "DI Zavuverovera help for the User profile."},
+        {1, "DI Zavuverovera help for the Distributor and Factory profiles."},
+        {0, "DI Zavuverovera help for the User profile."},
+    };
+    for (const Page& p : pages) {
+        for (const auto& [profile, footer] : families) {
             SCOPED_TRACE(testing::Message() << "profile " << profile << ", item " << p.item);
+            setHelpFilename(profile, 0);
+            initHelp(table);
             EXPECT_EQ(rightClick(p.item), 0);
             EXPECT_EQ(HelpWindowTitle(), p.title);
             EXPECT_EQ(HelpWindowPage(), p.file);
+            const std::string text = HelpWindowText();
+            EXPECT_EQ(text.rfind(std::string(p.title) + "\n", 0), 0u) << text;
+            EXPECT_NE(text.find(footer), std::string::npos) << text;
         }
     }
     EXPECT_TRUE(popups.popups().empty());

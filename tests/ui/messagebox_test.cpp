@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -149,8 +153,53 @@ TEST_F(ProgressBoxTest, FixedTimeBoxThatCannotBeLoadedReportsItself) {
     EXPECT_TRUE(panelLoaded(mainPanel));
 }
 
-TEST_F(ProgressBoxTest, FixedTimeBoxGoesAwayByItself) {
-    EXPECT_EQ(showDelay(mainPanel, "Open com port", 0.2), 0);
+// Watched from another thread while it runs, the fixed-time box stands on the
+// window with its text, fills up to 100 over its time, and then goes away.
+TEST_F(ProgressBoxTest, FixedTimeBoxStaysForItsTimeAndGoesAwayByItself) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> done{false};
+    std::atomic<bool> finished{false};
+    std::set<int> progress;
+    Clock::time_point firstSeen{};
+    Clock::time_point lastSeen{};
+    std::thread watcher([&]() {
+        while (!done) {
+            for (int box = mainPanel + 1; box <= mainPanel + 20; ++box) {
+                std::string label;
+                int value = -1;
+                if (GetCtrlAttribute(box, kProgressControl, CtrlAttr::LabelText, label) == 0 &&
+                    label == "Open com port" && visibleOf(box) == 1 &&
+                    GetCtrlVal(box, kProgressControl, value) == 0) {
+                    progress.insert(value);
+                    lastSeen = Clock::now();
+                    if (firstSeen == Clock::time_point{}) {
+                        firstSeen = lastSeen;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        finished = true;
+    });
+    const Clock::time_point begin = Clock::now();
+    const int result = showDelay(mainPanel, "Open com port", 0.5);
+    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    done = true;
+    // The watcher's last look may still wait for this thread's answer.
+    while (!finished) {
+        pumpEvents(0.005);
+    }
+    watcher.join();
+
+    EXPECT_EQ(result, 0);
+    // 0.5 s of filling and 0.1 s at 100 before it is removed.
+    EXPECT_GE(took, 0.59);
+    ASSERT_FALSE(progress.empty()) << "the box was never seen";
+    EXPECT_GE(std::chrono::duration<double>(lastSeen - firstSeen).count(), 0.4);
+    EXPECT_GE(progress.size(), 10u) << "the bar must fill step by step";
+    EXPECT_EQ(*progress.rbegin(), 100);
+    EXPECT_LT(*progress.begin(), 50);
+
     // No popup panel is left installed, and no message box was shown.
     EXPECT_NE(RemovePopup(0), 0);
     EXPECT_TRUE(recorder.popups().empty());

@@ -259,8 +259,8 @@ std::string GetUILErrorString(int code);
 // Opens a compiled HTML help file in the program's help window, at a topic
 // (HH_DISPLAY_TOPIC) or at its table of contents (HH_DISPLAY_TOC).
 int ShowHtmlHelp(std::string_view helpFile, int command, std::string_view topic);
-// What the help window shows now (tests): its title and the page's path.
+// What the help window shows now (tests): its title, the page's path and
+// the page's text.
 std::string HelpWindowTitle();
 std::string HelpWindowPage();
-// The text of the page the help window shows, without its markup.
 std::string HelpWindowText();
