@@ -42,4 +42,6 @@ template <std::size_t N> std::string_view textOf(const FixedText<N>& t) {
     return std::string_view(t.data(), strnlen(t.data(), N));
 }
 
-template <std::size_t N> bool fitsText(std::string_view s) { return s.size() <= N - 1; }
+template <std::size_t N> bool fitsText(std::string_view s) {
+    return s.size() <= N - 1;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,9 @@ public:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 // Runs the event loop for about `seconds`.
 void pumpEvents(double seconds);
+// Serves the event loop until `done` holds; false after `seconds`.
+bool waitFor(const std::function<bool()>& done, double seconds);
