@@ -4,8 +4,8 @@
 #pragma once
 
 #include "i18n/strings.h"
-#include "model/fixedtext.h"
 #include "model/sensortypes.h"
+#include "reporting/fixedtext.h"
 #include "ui/guiitems.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // configuration version, the screen that says what the window shows for it.
 #pragma once
 
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

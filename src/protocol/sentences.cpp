@@ -1,9 +1,10 @@
 #include "protocol/sentences.h"
 
 #include "model/profiles.h"
+#include "protocol/fields.h"
 #include "protocol/typecodes.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
+#include "reporting/debuglog.h"
+#include "reporting/errorrecord.h"
 #include "ui/gui.h"
 
 #include <algorithm>
@@ -88,31 +89,6 @@ char charAt(std::string_view field, std::size_t index) {
 // A digit character as the sensor sends it; a missing one counts as 0.
 std::uint8_t digitAt(std::string_view field, std::size_t index) {
     return index < field.size() ? static_cast<std::uint8_t>(field[index] - '0') : 0;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The leading decimal part of a field: blanks, an optional sign, digits. No
-// digits give 0; values beyond the 32-bit range stop at its limits.
-std::int32_t decimalValue(std::string_view field) {
-    std::size_t i = 0;
-    while (i < field.size() && isBlank(field[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-    std::int64_t value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        value = std::min<std::int64_t>(value * 10 + (field[i] - '0'), limit + 1);
-    }
-    value = negative ? -value : std::min(value, limit);
-    return static_cast<std::int32_t>(value);
 }
 
 std::uint8_t byteValue(std::string_view field) {
@@ -306,12 +282,10 @@ int programVer2Sentence(SensorRecord record, std::string& output) {
     if (convertToVer2SensorType(record) != 0) {
         // The record stays as it was: sending its letters would program
         // another sensor type, so nothing is sent.
-        errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-        errorSetFunction("programVer2Sentence()");
-        errorSetDescription("Could not decode sensor type V2");
-        errorSetAction(formatText("Type1: %c, Type2: %c", record.measurement[0].type,
-                                  record.measurement[1].type));
-        return 2;
+        return errorReport(2, {ERROR_GROUP_TYPE_CODES, 2, 0, 0, "programVer2Sentence()",
+                               "Could not decode sensor type V2",
+                               formatText("Type1: %c, Type2: %c", record.measurement[0].type,
+                                          record.measurement[1].type)});
     }
     output = formatText("$RV52,%02d,%c,%02X*", record.measurement[0].channel,
                         record.measurement[0].type, record.optionByte);
@@ -347,11 +321,10 @@ int programVer4Sentence(SensorRecord record, std::string& output) {
     if (!isWireTypeCode(first) || !isWireTypeCode(second)) {
         // A letter such as ',' or '*', or a variant of two digits, would
         // shift or cut the sensor's fields: nothing is sent.
-        errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-        errorSetFunction("programVer4Sentence()");
-        errorSetDescription("Could not encode sensor type V4");
-        errorSetAction("Type1: " + typeCodeText(first) + ", Type2: " + typeCodeText(second));
-        return 2;
+        return errorReport(2,
+                           {ERROR_GROUP_TYPE_CODES, 2, 0, 0, "programVer4Sentence()",
+                            "Could not encode sensor type V4",
+                            "Type1: " + typeCodeText(first) + ", Type2: " + typeCodeText(second)});
     }
     // Both measurements go out with the one option byte of the record.
     constexpr int reserved = 0;

@@ -370,11 +370,8 @@ int showSensorFpgaInfo(const SensorRecord& record) {
 
 int showSensorTypeInfo(const SensorRecord& record, int index) {
     if (index < 0 || index > 1) {
-        errorSetType(ERROR_GROUP_SENSOR_TYPES, 1, 1, 0);
-        errorSetFunction("showSensorTypeInfo()");
-        errorSetDescription("Did not find sensor type");
-        errorSetAction(format("Measurement: %d", index + 1));
-        return 1;
+        return errorReport(1, {ERROR_GROUP_SENSOR_TYPES, 1, 1, 0, "showSensorTypeInfo()",
+                               "Did not find sensor type", format("Measurement: %d", index + 1)});
     }
     const Measurement& m = record.measurement[static_cast<std::size_t>(index)];
     std::string name;

@@ -4,8 +4,8 @@
 // window, and getGuiItemsData() reads the editable values back.
 #pragma once
 
-#include "model/fixedtext.h"
 #include "model/sensortypes.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

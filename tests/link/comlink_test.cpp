@@ -16,6 +16,7 @@
 
 #include "ptycable.h"
 #include "qbsim.h"
+#include "reporting/errorrecord.h"
 #include "simsentence.h"
 #include "testenv.h"
 
@@ -28,22 +29,6 @@
 namespace {
 
 constexpr int kPort = 1;
-
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-};
-
-ErrorRecord currentError() {
-    ErrorRecord e;
-    errorGetType(e.group, e.type, e.status);
-    e.function = errorGetFunction();
-    e.description = errorGetDescription();
-    return e;
-}
 
 // ---------------------------------------------------------------------------
 // comDecode, numberOfCommas, findRS232Version.
@@ -106,7 +91,7 @@ TEST(ComDecode, SplitsSentencesIntoFields) {
             EXPECT_EQ(count, static_cast<int>(c.fields.size()));
             EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + count), c.fields);
         } else {
-            const ErrorRecord e = currentError();
+            const ErrorSnapshot e = errorSnapshot();
             EXPECT_EQ(e.function, "comDecode()");
             EXPECT_EQ(e.description, c.description);
             EXPECT_EQ(e.group, ERROR_GROUP_SERIAL);
@@ -523,7 +508,7 @@ TEST_F(LinkWithSensor, SilentSensorTimesOut) {
     start(qbsim::defaultState(3), true, m);
     SensorRecord r;
     EXPECT_EQ(read(r), 1);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, ERROR_GROUP_SERIAL);
     EXPECT_EQ(e.type, 1);
     EXPECT_EQ(e.status, kRs232Timeout);
@@ -575,7 +560,7 @@ TEST_F(LinkWithSensor, FaultyAnswersFailTheReceive) {
         EXPECT_EQ(debugLogText(), c.debugLine);
         if (c.result == 5) {
             EXPECT_EQ(answer, "Error");
-            const ErrorRecord e = currentError();
+            const ErrorSnapshot e = errorSnapshot();
             EXPECT_EQ(e.type, 5);
             EXPECT_EQ(e.status, -1);
             EXPECT_EQ(e.function, "ComRdByte()");

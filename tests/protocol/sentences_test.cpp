@@ -3,6 +3,7 @@
 #include "i18n/strings.h"
 #include "model/profiles.h"
 #include "model/sensortypes.h"
+#include "reporting/errorrecord.h"
 #include "testenv.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -19,24 +20,6 @@ namespace {
 Measurement meas(char type, std::uint8_t variant, std::uint8_t channel = 0,
                  std::uint8_t option = 0) {
     return {type, variant, channel, option};
-}
-
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-    std::string action;
-};
-
-ErrorRecord currentError() {
-    ErrorRecord e;
-    errorGetType(e.group, e.type, e.status);
-    e.function = errorGetFunction();
-    e.description = errorGetDescription();
-    e.action = errorGetAction();
-    return e;
 }
 
 void expectMeasurement(const Measurement& actual, const Measurement& expected, int index) {
@@ -207,7 +190,7 @@ TEST_F(Sentences, DecodesGeneration2Answers) {
 TEST_F(Sentences, Generation2UnknownCodeIsRecordedButNotReturned) {
     SensorRecord r = staleRecord();
     EXPECT_EQ(decodeVer2Sentence("$RV52,03,2.10,Z,01*", r), 0);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 1);
     EXPECT_EQ(e.function, "decodeVer2SensorType()");
@@ -319,7 +302,7 @@ TEST_F(Sentences, DecodesGeneration3Answers) {
 TEST_F(Sentences, Generation3UnknownCodeIsRecorded) {
     SensorRecord r = staleRecord();
     EXPECT_EQ(decodeVer3Sentence(gen3("Z", "1.10", "07"), r), 0);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 2);
     EXPECT_EQ(e.function, "decodeFromVer3SensorType()");
@@ -533,7 +516,7 @@ TEST_F(Sentences, Generation3WithoutACodeBuildsNothing) {
     std::string out = "stale";
     EXPECT_EQ(programVer3Sentence(programRecord(2, meas(SPREAD, 2, 1), meas(NONE, 1), 0), out), 2);
     EXPECT_EQ(out, "");
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 2);
     EXPECT_EQ(e.function, "decodeToVer3SensorType()");
@@ -558,7 +541,7 @@ TEST_F(Sentences, Generation4RefusesTypeCodesThatWouldBreakTheSentence) {
         std::string out = "stale";
         EXPECT_EQ(programVer4Sentence(programRecord(3, c.first, c.second, 0x31), out), 2);
         EXPECT_EQ(out, "");
-        const ErrorRecord e = currentError();
+        const ErrorSnapshot e = errorSnapshot();
         EXPECT_EQ(e.group, 848);
         EXPECT_EQ(e.type, 2);
         EXPECT_EQ(e.function, "programVer4Sentence()");
@@ -586,7 +569,7 @@ TEST_F(Sentences, Generation2IllegalCombinationBuildsNothing) {
         std::string out = "stale";
         EXPECT_NE(programVer2Sentence(c.record, out), 0);
         EXPECT_EQ(out, "");
-        const ErrorRecord e = currentError();
+        const ErrorSnapshot e = errorSnapshot();
         EXPECT_EQ(e.group, 848);
         EXPECT_EQ(e.type, 2);
         EXPECT_EQ(e.status, 0);

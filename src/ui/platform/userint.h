@@ -15,6 +15,8 @@
 // script the commits that GetUserEvent waits for (PushUserEvent).
 #pragma once
 
+#include "reporting/popups.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -187,16 +189,9 @@ int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultNam
                   std::string_view typeList, std::string_view title, std::string& path);
 int DisplayImageFile(int panel, int control, std::string_view path);
 
-// The popup seam. With a responder installed, MessagePopup and
-// FileSelectPopup do not show dialogs: each popup is recorded and answered.
-struct RecordedPopup {
-    std::string title;
-    std::string text;
-};
-using PopupResponder = std::function<int(const RecordedPopup& popup)>;
-void SetPopupResponder(PopupResponder responder); // empty function: real dialogs again
-std::vector<RecordedPopup> RecordedPopups();
-void ClearRecordedPopups();
+// The popup seam (reporting/popups.h): with a responder installed,
+// MessagePopup and FileSelectPopup do not show dialogs: each popup is
+// recorded and answered.
 // Answer of the next FileSelectPopup or FileSavePopup under a responder.
 void SetFileSelectAnswer(std::string path);
 // Queues a commit that GetUserEvent returns instead of waiting for the user.
