@@ -3,6 +3,8 @@
 #include "i18n/strings.h"
 #include "link/checksum.h"
 #include "link/uart.h"
+#include "model/profiles.h"
+#include "model/sensorinfo.h"
 #include "protocol/fields.h"
 #include "protocol/sentences.h"
 #include "reporting/debuglog.h"
@@ -237,9 +239,11 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
     int r = 0;
     switch (record.rs232Version) {
     case 1:
-        return decodeVer2Sentence(answer, record);
+        r = decodeVer2Sentence(answer, record);
+        break;
     case 2:
-        return decodeVer3Sentence(answer, record);
+        r = decodeVer3Sentence(answer, record);
+        break;
     case 3:
         r = decodeVer4Sentence(answer, record);
         break;
@@ -248,7 +252,10 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
                            "Unknown RS232 protocol",
                            "Commas in answer: " + std::to_string(numberOfCommas(answer)));
     }
-    if (r != 0) {
+    if (r == 0) {
+        r = showSensorInformation(record, record.rs232Version != 1);
+    }
+    if (r != 0 || record.rs232Version != 3) {
         return r;
     }
     return fetchFunctionList(port, record, answer);
@@ -257,11 +264,11 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
 int comCreateProgramString(SensorRecord record, std::string& output) {
     switch (record.rs232Version) {
     case 1:
-        return programVer2Sentence(record, output);
+        return programVer2Sentence(record, getCurrentProfile(), output);
     case 2:
-        return programVer3Sentence(record, output);
+        return programVer3Sentence(record, getCurrentProfile(), output);
     case 3:
-        return programVer4Sentence(record, output);
+        return programVer4Sentence(record, getCurrentProfile(), output);
     default:
         output.clear();
         return linkFailure(kTypeNotUnderstood, 1, "comCreateProgramString()",

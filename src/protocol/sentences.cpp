@@ -3,9 +3,7 @@
 #include "model/profiles.h"
 #include "protocol/fields.h"
 #include "protocol/typecodes.h"
-#include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
-#include "ui/gui.h"
 
 #include <algorithm>
 #include <array>
@@ -151,26 +149,6 @@ bool isTwoChannelPair(const SensorRecord& record) {
            (first == GEOMETRY && second == GEOMETRY);
 }
 
-// The information blocks go to the debug window in this order; the first
-// block that fails ends the account, so the error record belongs to the
-// result returned.
-int showInformation(const SensorRecord& record, bool withFpga) {
-    if (const int r = showSensorGeneralInfo(record); r != 0) {
-        return r;
-    }
-    if (withFpga) {
-        if (const int r = showSensorFpgaInfo(record); r != 0) {
-            return r;
-        }
-    }
-    for (int index = 0; index < 2; ++index) {
-        if (const int r = showSensorTypeInfo(record, index); r != 0) {
-            return r;
-        }
-    }
-    return showSensorBatteryInfo(record);
-}
-
 bool isTwoChannelCode(char code) {
     return code == TWIN_SPREAD_MK1 || code == SPREAD_DEPTH_MK1 || code == HEIGHT_DEPTH_300M_MK1 ||
            code == HEIGHT_DEPTH_600M_MK1 || code == HEIGHT_DEPTH_1000M_MK1;
@@ -187,10 +165,6 @@ std::string typeCodeText(const Measurement& measurement) {
     const auto letter = static_cast<unsigned char>(measurement.type);
     return letter > ' ' && letter < 0x7F ? formatText("%c%d", measurement.type, measurement.variant)
                                          : formatText("\\x%02X%d", letter, measurement.variant);
-}
-
-bool isFactory() {
-    return getCurrentProfile() == PROFILE_FACTORY;
 }
 
 } // namespace
@@ -216,7 +190,7 @@ int decodeVer2Sentence(std::string_view answer, SensorRecord& record) {
     // Also ORs the code's speed bits into the option byte of measurement #1.
     // An unknown code is recorded and leaves both measurements NONE/1.
     convertFromVer2SensorType(code, record);
-    return showInformation(record, false);
+    return 0;
 }
 
 int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
@@ -248,7 +222,7 @@ int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
         record.measurement[1].channel = byteValue(textOf(record.reserve1));
     }
     setText(record.reserve2, fields.nextReserve());
-    return showInformation(record, true);
+    return 0;
 }
 
 int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
@@ -274,10 +248,10 @@ int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
     setText(record.reserve1, fields.nextReserve());
     setText(record.reserve2, fields.nextReserve());
     record.optionByte = record.measurement[0].option;
-    return showInformation(record, true);
+    return 0;
 }
 
-int programVer2Sentence(SensorRecord record, std::string& output) {
+int programVer2Sentence(SensorRecord record, int /*profile*/, std::string& output) {
     output.clear();
     if (convertToVer2SensorType(record) != 0) {
         // The record stays as it was: sending its letters would program
@@ -292,7 +266,7 @@ int programVer2Sentence(SensorRecord record, std::string& output) {
     return 0;
 }
 
-int programVer3Sentence(SensorRecord record, std::string& output) {
+int programVer3Sentence(SensorRecord record, int profile, std::string& output) {
     output.clear();
     if (const int r = convertToVer3SensorType(record); r != 0) {
         return r;
@@ -301,12 +275,13 @@ int programVer3Sentence(SensorRecord record, std::string& output) {
     const Measurement& second = record.measurement[1];
     const char code = first.type;
     if (isTwoChannelCode(code)) {
-        output = isFactory() ? formatText("$RV52,%02d,%c,%02X,%02d,%05d*", first.channel, code,
-                                          record.optionByte, second.channel, record.serialNumber)
-                             : formatText("$RV52,%02d,%c,%02X,%02d*", first.channel, code,
-                                          record.optionByte, second.channel);
+        output = profile == PROFILE_FACTORY
+                     ? formatText("$RV52,%02d,%c,%02X,%02d,%05d*", first.channel, code,
+                                  record.optionByte, second.channel, record.serialNumber)
+                     : formatText("$RV52,%02d,%c,%02X,%02d*", first.channel, code,
+                                  record.optionByte, second.channel);
     } else {
-        output = isFactory()
+        output = profile == PROFILE_FACTORY
                      ? formatText("$RV52,%02d,%c,%02X,%05d*", first.channel, code,
                                   record.optionByte, record.serialNumber)
                      : formatText("$RV52,%02d,%c,%02X*", first.channel, code, record.optionByte);
@@ -314,7 +289,7 @@ int programVer3Sentence(SensorRecord record, std::string& output) {
     return 0;
 }
 
-int programVer4Sentence(SensorRecord record, std::string& output) {
+int programVer4Sentence(SensorRecord record, int profile, std::string& output) {
     output.clear();
     const Measurement& first = record.measurement[0];
     const Measurement& second = record.measurement[1];
@@ -328,7 +303,7 @@ int programVer4Sentence(SensorRecord record, std::string& output) {
     }
     // Both measurements go out with the one option byte of the record.
     constexpr int reserved = 0;
-    if (isFactory()) {
+    if (profile == PROFILE_FACTORY) {
         output =
             formatText("$RV52,%c%d,%02d,%02X,%c%d,%02d,%02X,%02X,%05d*", first.type, first.variant,
                        first.channel, record.optionByte, second.type, second.variant,

@@ -82,6 +82,18 @@ ErrorSnapshot errorSnapshot() {
             errorType.userType};
 }
 
+void errorRestore(const ErrorSnapshot& s) {
+    const std::lock_guard lock(recordMutex);
+    errorType.group = s.group;
+    errorType.type = s.type;
+    errorType.status = s.status;
+    errorType.state = s.state;
+    errorType.userType = s.userType;
+    setText(errorType.function, s.function);
+    setText(errorType.description, s.description);
+    setText(errorType.action, s.action);
+}
+
 void errorGetType(int& group, int& type, int& status) {
     const std::lock_guard lock(recordMutex);
     group = errorType.group;

@@ -54,6 +54,8 @@ struct ErrorSnapshot {
     int userType = 0;
 };
 ErrorSnapshot errorSnapshot();
+// Puts a snapshot back as the whole record.
+void errorRestore(const ErrorSnapshot& snapshot);
 
 void errorGetType(int& group, int& type, int& status);
 int errorGetStatus();

@@ -352,6 +352,32 @@ TEST_F(LinkWithSensor, ReadsAGeneration4SensorWithItsFunctionList) {
     EXPECT_LT(request, answer);
 }
 
+// The link writes the decoded information after the status answer and before
+// it asks for the function list; generation 2 has no FPGA block.
+TEST_F(LinkWithSensor, WritesTheInformationBlocksAfterDecoding) {
+    start(qbsim::defaultState(4));
+    SensorRecord r;
+    ASSERT_EQ(read(r), 0);
+    std::string log = debugLogText();
+    std::size_t at = 0;
+    for (const char* block : {"Sensor information:", "FPGA information:", "Type #1:", "Type #2:",
+                              "Battery information:", "$RV52,REQ,2*\n"}) {
+        const std::size_t next = log.find(block, at);
+        ASSERT_NE(next, std::string::npos) << block;
+        at = next;
+    }
+    uartClose(kPort);
+    sim->stop();
+    debugClearLog();
+
+    start(qbsim::defaultState(2));
+    ASSERT_EQ(read(r), 0);
+    log = debugLogText();
+    EXPECT_NE(log.find("Sensor information:"), std::string::npos);
+    EXPECT_EQ(log.find("FPGA information:"), std::string::npos);
+    EXPECT_NE(log.find("Battery information:"), std::string::npos);
+}
+
 TEST_F(LinkWithSensor, FunctionListIsLimitedToTheRecordsTenEntries) {
     qbsim::Misbehaviour m;
     m.oversizedFunctions = 12;
