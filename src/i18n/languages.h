@@ -4,9 +4,9 @@
 #pragma once
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/sensortypes.h"
 #include "reporting/fixedtext.h"
-#include "ui/guiitems.h"
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/sensortypes.h"
-#include "ui/guiitems.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "model/configrules.h"
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/defaults.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
 #include "reporting/popups.h"
-#include "ui/guiitems.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "model/sensortypes.h"
 
+#include "model/configscreens.h"
 #include "model/sensorrecord.h"
 #include "reporting/errorrecord.h"
-#include "ui/configscreens.h"
 
 #include <cstdio>
 #include <string_view>

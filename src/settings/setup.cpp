@@ -4,7 +4,7 @@
 #include "reporting/errorrecord.h"
 #include "reporting/popups.h"
 #include "settings/atomicfile.h"
-#include "ui/platform/userint.h"
+#include "settings/datafolder.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "reporting/popups.h"
+#include "settings/datafolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -232,10 +233,7 @@ int SplitPath(std::string_view path, std::string& drive, std::string& directory,
 // when it holds panels/, else the installed share folder.
 int GetDir(std::string& directory);
 void SetResourceDirOverride(std::filesystem::path directory); // tests
-// The per-user configuration folder ($XDG_CONFIG_HOME or ~/.config); the
-// program's data folder is "Tervik/DI Zavuverovera" below it.
-std::filesystem::path GetCommonAppDataFolder();
-std::filesystem::path GetProgramDataFolder();
+// The data folders: settings/datafolder.h.
 
 // --- Errors --------------------------------------------------------------
 std::string GetUILErrorString(int code);
