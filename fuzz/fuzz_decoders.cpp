@@ -74,7 +74,7 @@ void checkBuilt(int result, const std::string& sentence) {
 }
 
 using Decoder = int (*)(std::string_view, SensorRecord&);
-using Builder = int (*)(SensorRecord, std::string&);
+using Builder = int (*)(SensorRecord, int, std::string&);
 
 void decodeAndBuild(std::string_view text, int generation, Decoder decode, Builder build) {
     SensorRecord record;
@@ -82,7 +82,7 @@ void decodeAndBuild(std::string_view text, int generation, Decoder decode, Build
     decode(text, record);
     checkRecord(record);
     std::string sentence = "stale";
-    checkBuilt(build(record, sentence), sentence);
+    checkBuilt(build(record, getCurrentProfile(), sentence), sentence);
 }
 
 } // namespace

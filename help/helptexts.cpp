@@ -25,13 +25,6 @@
 #include <string>
 #include <string_view>
 
-// The string table records a failed lookup in the error record of the user
-// interface; this tool looks up only texts that exist and needs no record.
-void errorSetType(int, int, int, int) {}
-void errorSetFunction(std::string_view) {}
-void errorSetDescription(std::string_view) {}
-void errorSetAction(std::string_view) {}
-
 namespace {
 
 // The next code point of UTF-8 text at `i`, advancing `i`; 0xFFFD for a

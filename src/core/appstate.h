@@ -1,38 +1,13 @@
-// State the main module shares with the commands: panel handles, the
-// communication state and the sensor record last read.
+// State the main module shares with the commands: the communication state
+// and the sensor record last read (the panel handles: ui/panels.h).
 #pragma once
 
 #include "model/sensorrecord.h"
+#include "ui/panels.h"
 
 #include <atomic>
-
-extern int panelHandle;
-extern int panelDebug;
-extern int panelComport;
-extern int panelLanguage;
-extern int panelAbout;
 
 // 0 = no communication, 1 = established.
 extern std::atomic<int> state;
 // What was last read from the sensor; written only by a read.
 extern SensorRecord QBSENSOR;
-
-// Control identifiers of the main panel that no GUI item describes.
-inline constexpr int MAIN_PICTURE = 43;
-inline constexpr int MAIN_LED = 42;
-inline constexpr int MAIN_PROFILE = 40;
-inline constexpr int MAIN_LANGUAGE = 41;
-inline constexpr int DEBUG_TEXTBOX = 2;
-inline constexpr int DEBUG_CLOSE = 3;
-inline constexpr int DEBUG_SAVE = 4;
-inline constexpr int COMPORT_PORT_RING = 4;
-inline constexpr int COMPORT_CLOSE = 5;
-inline constexpr int LANGDLG_SPANISH = 2;
-inline constexpr int LANGDLG_ENGLISH = 3;
-inline constexpr int LANGDLG_NORWEGIAN = 4;
-inline constexpr int LANGDLG_CANCEL = 5;
-inline constexpr int ABOUT_NAME = 2;
-inline constexpr int ABOUT_MODE = 3;
-inline constexpr int ABOUT_VERSION = 4;
-inline constexpr int ABOUT_NOTICE = 5;
-inline constexpr int ABOUT_CLOSE = 6;

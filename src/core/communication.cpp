@@ -76,10 +76,7 @@ void onGuiThread(std::function<void()> work) {
 }
 
 int reportKeepAliveError(int status) {
-    errorSetType(ERROR_GROUP_SERIAL, 1, status, 0);
-    errorSetFunction("ComWrt()");
-    errorSetDescription("RS232 library error");
-    errorSetAction("");
+    errorFill({ERROR_GROUP_SERIAL, 1, status, 0, "ComWrt()", "RS232 library error", ""});
     onGuiThread([]() { errorShow(); });
     return 1;
 }

@@ -114,10 +114,8 @@ int sensorTypeChanged(int panel, int control, int event, void* data, int eventDa
         char action[64];
         std::snprintf(action, sizeof action, "Type1: %c, Type2: %c", record.measurement[0].type,
                       record.measurement[1].type);
-        errorSetType(ERROR_GROUP_SENSOR_TYPES, 2, 0, 0);
-        errorSetFunction("cmdSensortype()");
-        errorSetDescription("Did not find configuration");
-        errorSetAction(action);
+        errorFill({ERROR_GROUP_SENSOR_TYPES, 2, 0, 0, "cmdSensortype()",
+                   "Did not find configuration", action});
         errorShow();
         cmdRead(panel, control, event, data, eventData1, eventData2);
         return 2;

@@ -231,11 +231,8 @@ int compareSensors(const SensorRecord& sent, const SensorRecord& received) {
         appendText(report, "Measure #2\n\r");
         appendMeasurement(report, sent.measurement[1], received.measurement[1]);
     }
-    errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-    errorSetFunction("compareSensors()");
-    errorSetDescription("Programming error");
-    errorSetAction(report);
-    return 1;
+    return errorReport(
+        1, {ERROR_GROUP_TYPE_CODES, 2, 0, 0, "compareSensors()", "Programming error", report});
 }
 
 int cmdProgram(int panel, int control, int event, void*, int eventData1, int eventData2) {

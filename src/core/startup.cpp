@@ -24,11 +24,6 @@
 #include <cstdio>
 #include <string>
 
-int panelHandle = 0;
-int panelDebug = 0;
-int panelComport = 0;
-int panelLanguage = 0;
-int panelAbout = 0;
 std::atomic<int> state{0};
 SensorRecord QBSENSOR;
 

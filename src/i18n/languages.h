@@ -4,9 +4,9 @@
 #pragma once
 
 #include "i18n/strings.h"
-#include "model/fixedtext.h"
+#include "items/guiitem.h"
 #include "model/sensortypes.h"
-#include "ui/guiitems.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // lookups still scan by identifier so that the table stays a plain list.
 #include "i18n/strings.h"
 
-#include "ui/errortypes.h"
+#include "reporting/errorrecord.h"
 
 #include <cstdio>
 
@@ -98,10 +98,7 @@ StringItem* findString(int id) {
 void recordMissingItem(int group, std::string_view function, int id) {
     char action[64];
     std::snprintf(action, sizeof action, "Check item number: %d\n", id);
-    errorSetType(group, 2, 1, 0);
-    errorSetFunction(function);
-    errorSetDescription("Missing string item");
-    errorSetAction(action);
+    errorFill({group, 2, 1, 0, function, "Missing string item", action});
 }
 
 } // namespace
@@ -134,11 +131,8 @@ int getStringItemText(int id, std::string& destination) {
 
 int setStringItemText(int id, std::string_view text) {
     if (!fitsText<kStringTextSize>(text)) {
-        errorSetType(ERROR_GROUP_STRING_ENTRIES, 1, 1, 0);
-        errorSetFunction("setStringItemText()");
-        errorSetDescription("String item to large");
-        errorSetAction("");
-        return 1;
+        return errorReport(1, {ERROR_GROUP_STRING_ENTRIES, 1, 1, 0, "setStringItemText()",
+                               "String item to large", ""});
     }
     StringItem* item = findString(id);
     if (item == nullptr) {

@@ -2,7 +2,7 @@
 // the moment of use so that a change of language takes effect at once.
 #pragma once
 
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/sensortypes.h"
-#include "ui/guiitems.h"
 
 #include <array>
 #include <cstdint>

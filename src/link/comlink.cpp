@@ -3,10 +3,13 @@
 #include "i18n/strings.h"
 #include "link/checksum.h"
 #include "link/uart.h"
+#include "model/profiles.h"
+#include "model/sensorinfo.h"
+#include "protocol/fields.h"
 #include "protocol/sentences.h"
+#include "reporting/debuglog.h"
+#include "reporting/errorrecord.h"
 #include "settings/setup.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
 
@@ -31,34 +34,14 @@ constexpr int kTypeNotUnderstood = 3;
 
 int linkFailure(int type, int result, std::string_view function, std::string_view description,
                 std::string_view action = {}) {
-    errorSetType(ERROR_GROUP_SERIAL, type, result, 0);
-    errorSetFunction(function);
-    errorSetDescription(description);
-    errorSetAction(action);
-    return result;
+    return errorReport(result,
+                       {ERROR_GROUP_SERIAL, type, result, 0, function, description, action});
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The leading decimal part of a field (blanks, sign, digits); 0 without digits.
-long decimalValue(std::string_view field) {
-    std::size_t i = 0;
-    while (i < field.size() && isBlank(field[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
+// A count as the link reads it: the field's value, held within a million.
+long countValue(std::string_view field) {
     constexpr long kCap = 1000000;
-    long value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        value = std::min(value * 10 + (field[i] - '0'), kCap);
-    }
-    return negative ? -value : value;
+    return std::clamp<long>(decimalValue(field), -kCap, kCap);
 }
 
 // Fills the record's function list from the fields of a function-list
@@ -70,7 +53,7 @@ int storeFunctionList(SensorRecord& record, const std::vector<std::string>& fiel
                            "Function list incomplete",
                            "Fields: " + std::to_string(count) + ", at least 4 expected");
     }
-    const long announced = decimalValue(fields[kFunctionCountField]);
+    const long announced = countValue(fields[kFunctionCountField]);
     const long present = count - kFirstFunctionField;
     const long kept = std::clamp(std::min(announced, present), 0L, long(MAX_FUNCTIONS));
     if (kept != announced) {
@@ -256,9 +239,11 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
     int r = 0;
     switch (record.rs232Version) {
     case 1:
-        return decodeVer2Sentence(answer, record);
+        r = decodeVer2Sentence(answer, record);
+        break;
     case 2:
-        return decodeVer3Sentence(answer, record);
+        r = decodeVer3Sentence(answer, record);
+        break;
     case 3:
         r = decodeVer4Sentence(answer, record);
         break;
@@ -267,7 +252,10 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
                            "Unknown RS232 protocol",
                            "Commas in answer: " + std::to_string(numberOfCommas(answer)));
     }
-    if (r != 0) {
+    if (r == 0) {
+        r = showSensorInformation(record, record.rs232Version != 1);
+    }
+    if (r != 0 || record.rs232Version != 3) {
         return r;
     }
     return fetchFunctionList(port, record, answer);
@@ -276,11 +264,11 @@ int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
 int comCreateProgramString(SensorRecord record, std::string& output) {
     switch (record.rs232Version) {
     case 1:
-        return programVer2Sentence(record, output);
+        return programVer2Sentence(record, getCurrentProfile(), output);
     case 2:
-        return programVer3Sentence(record, output);
+        return programVer3Sentence(record, getCurrentProfile(), output);
     case 3:
-        return programVer4Sentence(record, output);
+        return programVer4Sentence(record, getCurrentProfile(), output);
     default:
         output.clear();
         return linkFailure(kTypeNotUnderstood, 1, "comCreateProgramString()",

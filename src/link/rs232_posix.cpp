@@ -8,7 +8,7 @@
 // and this process itself, that the port is taken.
 #include "link/rs232.h"
 
-#include "ui/platform/userint.h"
+#include "settings/datafolder.h"
 
 #include <array>
 #include <atomic>

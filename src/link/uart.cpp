@@ -2,7 +2,7 @@
 
 #include "link/checksum.h"
 #include "link/rs232.h"
-#include "ui/errortypes.h"
+#include "reporting/errorrecord.h"
 
 #include <string_view>
 
@@ -28,11 +28,8 @@ int openWithLinkSettings(int port, long baudRate) {
 }
 
 int libraryFailure(std::string_view function, int status) {
-    errorSetType(ERROR_GROUP_SERIAL, kTypeLibrary, status, 0);
-    errorSetFunction(function);
-    errorSetDescription("RS232 library error");
-    errorSetAction("");
-    return 1;
+    return errorReport(
+        1, {ERROR_GROUP_SERIAL, kTypeLibrary, status, 0, function, "RS232 library error", ""});
 }
 
 } // namespace
@@ -90,11 +87,8 @@ int uartReceive(int port, std::string& destination) {
         }
         if (byte == 0 || byte >= 0x80) {
             destination = "Error";
-            errorSetType(ERROR_GROUP_SERIAL, kTypeBadByte, -1, 0);
-            errorSetFunction("ComRdByte()");
-            errorSetDescription("Unknown system error");
-            errorSetAction("");
-            return 5;
+            return errorReport(5, {ERROR_GROUP_SERIAL, kTypeBadByte, -1, 0, "ComRdByte()",
+                                   "Unknown system error", ""});
         }
         line += static_cast<char>(byte);
         if (byte == '\n') {
@@ -104,11 +98,9 @@ int uartReceive(int port, std::string& destination) {
             // No room for a line feed: the rest of the answer is left unread.
             // A line of kMaxLineLength bytes whose last byte is the line feed
             // is still taken, so that is the limit the report names.
-            errorSetType(ERROR_GROUP_SERIAL, kTypeTooLong, 1, 0);
-            errorSetFunction("uartReceive()");
-            errorSetDescription("Answer too long");
-            errorSetAction("No line feed within " + std::to_string(kMaxLineLength) + " bytes");
-            return 1;
+            return errorReport(
+                1, {ERROR_GROUP_SERIAL, kTypeTooLong, 1, 0, "uartReceive()", "Answer too long",
+                    "No line feed within " + std::to_string(kMaxLineLength) + " bytes"});
         }
     }
     std::uint8_t received = 0;

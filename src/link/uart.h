@@ -3,7 +3,7 @@
 // echo consumed, receive one checked line, probe and list the ports.
 #pragma once
 
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "model/configrules.h"
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/defaults.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
-#include "ui/guiitems.h"
-#include "ui/platform/userint.h"
+#include "reporting/debuglog.h"
+#include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 
 #include <charconv>
 #include <cstdio>
@@ -190,10 +190,8 @@ int copyMeasurementScreen(const Measurement& m, int configVersion, SensorTypeCon
     if (status == 1) {
         std::array<char, 32> action{};
         std::snprintf(action.data(), action.size(), "Type: %c%d", m.type, m.variant);
-        errorSetType(ERROR_GROUP_SENSOR_TYPES, 1, 1, 0);
-        errorSetFunction(kFunctionText);
-        errorSetDescription("Did not find sensor type");
-        errorSetAction(action.data());
+        errorFill({ERROR_GROUP_SENSOR_TYPES, 1, 1, 0, kFunctionText, "Did not find sensor type",
+                   action.data()});
     }
     return status;
 }
@@ -313,7 +311,7 @@ int reconfigureSymmetryPrototype(SensorRecord& record) {
     if (const int status = getStringItemText(STR_GEOMETRY_PROTOTYPE, text); status != 0) {
         return status;
     }
-    MessagePopup(title, text);
+    reportPopup(title, text);
     record.measurement[0].type = GEOMETRY;
     record.measurement[1].type = GEOMETRY;
     SensorRecord withDefaults;
@@ -324,11 +322,8 @@ int reconfigureSymmetryPrototype(SensorRecord& record) {
         std::snprintf(action.data(), action.size(), "Type#1: %c%d\nType#2: %c%d",
                       record.measurement[0].type, record.measurement[0].variant,
                       record.measurement[1].type, record.measurement[1].variant);
-        errorSetType(ERROR_GROUP_SENSOR_TYPES, 3, status, 0);
-        errorSetFunction(kFunctionText);
-        errorSetDescription("Did not find default settings");
-        errorSetAction(action.data());
-        return status;
+        return errorReport(status, {ERROR_GROUP_SENSOR_TYPES, 3, status, 0, kFunctionText,
+                                    "Did not find default settings", action.data()});
     }
     record = withDefaults;
     return 0;
@@ -466,11 +461,8 @@ int setSensorTypeConfigError(std::string_view functionText, char type, int varia
     std::array<char, 64> action{};
     std::snprintf(action.data(), action.size(), "Sensor type: %c%d\nConfig version: %.*s", type,
                   variant, static_cast<int>(name.size()), name.data());
-    errorSetType(ERROR_GROUP_SENSOR_TYPES, 2, 1, 0);
-    errorSetFunction(functionText);
-    errorSetDescription("Did not find configuration");
-    errorSetAction(action.data());
-    return 2;
+    return errorReport(2, {ERROR_GROUP_SENSOR_TYPES, 2, 1, 0, functionText,
+                           "Did not find configuration", action.data()});
 }
 
 int checkIfRvSensorV204(const SensorRecord& record) {

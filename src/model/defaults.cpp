@@ -1,9 +1,9 @@
 #include "model/defaults.h"
 
+#include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "settings/inifile.h"
 #include "settings/setup.h"
-#include "ui/errortypes.h"
-#include "ui/platform/userint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -195,9 +195,9 @@ void fillBuiltInDefaults(SensorDefaultTable& table) {
         SensorDefault& row = table[static_cast<std::size_t>(i)];
         const BuiltInDefault* builtIn = findBuiltIn(row);
         if (builtIn == nullptr || setRowWords(row) != 0) {
-            MessagePopup("CRITICAL ERROR", "Create default ini file structure failure\r\n\r\n");
-            MessagePopup("INFO ERROR",
-                         sensorPairText(row.type1, row.variant1, row.type2, row.variant2));
+            reportPopup("CRITICAL ERROR", "Create default ini file structure failure\r\n\r\n");
+            reportPopup("INFO ERROR",
+                        sensorPairText(row.type1, row.variant1, row.type2, row.variant2));
             continue;
         }
         setText(row.channel1, builtIn->channel1);
@@ -248,7 +248,7 @@ std::uint8_t channelByte(int channel) {
 void showMissing(std::string_view what, const SensorRecord& record) {
     const std::string pair = pairText(record.measurement[0].type, record.measurement[0].variant,
                                       record.measurement[1].type, record.measurement[1].variant);
-    MessagePopup("MESSAGE", "Could not find any " + std::string(what) + " for:\n" + pair + "\n");
+    reportPopup("MESSAGE", "Could not find any " + std::string(what) + " for:\n" + pair + "\n");
 }
 
 } // namespace
@@ -287,11 +287,9 @@ int readDefaultsFile(std::string_view path, SensorDefaultTable& table) {
         }
         const std::string section = sectionName(entry);
         if (Ini_SectionExists(ini.get(), section) != 1) {
-            errorSetType(ERROR_GROUP_STRINGS_DEFAULTS, 3, 1, 0);
-            errorSetFunction("readDefaultsFile()");
-            errorSetDescription("Can not find section in default ini file");
-            errorSetAction("Missing section: " + section);
-            return 1;
+            return errorReport(1, {ERROR_GROUP_STRINGS_DEFAULTS, 3, 1, 0, "readDefaultsFile()",
+                                   "Can not find section in default ini file",
+                                   "Missing section: " + section});
         }
         forEachSetting(entry, [&](std::string_view key, char* field, std::size_t size) {
             if (Ini_GetStringIntoBuffer(ini.get(), section, key, field, size) != 1) {
@@ -316,8 +314,8 @@ void writeDefaultsFile(std::string_view path, SensorDefaultTable& table) {
                 Ini_PutString(ini.get(), section, key, value);
             }
         });
-        MessagePopup("Debug, writeDefaultsFile()",
-                     "Section name: " + section + "\nIndex: " + std::to_string(i) + "\n");
+        reportPopup("Debug, writeDefaultsFile()",
+                    "Section name: " + section + "\nIndex: " + std::to_string(i) + "\n");
     }
     const fs::path name = fs::path(std::string(path)).filename();
     Ini_WriteToFile(ini.get(), (folder / name).string());
@@ -357,11 +355,8 @@ int getDefaultsTypeName(char type, int variant, std::string& typeName, std::stri
         variantName = variantWord;
         return 0;
     }
-    errorSetType(ERROR_GROUP_STRINGS_DEFAULTS, 2, 1, 0);
-    errorSetFunction("readDefaultsFile()");
-    errorSetDescription("Can not find type and variant names");
-    errorSetAction("");
-    return 1;
+    return errorReport(1, {ERROR_GROUP_STRINGS_DEFAULTS, 2, 1, 0, "readDefaultsFile()",
+                           "Can not find type and variant names", ""});
 }
 
 int getDefaultType(int index, char& type1, int& variant1, char& type2, int& variant2) {
@@ -406,8 +401,8 @@ int setDefaultsItems(SensorRecord record, SensorRecord& result) {
     const auto& m2 = record.measurement[1];
     int index = 0;
     if (getDefaultsIndex(m1.type, m1.variant, m2.type, m2.variant, index) != 0) {
-        MessagePopup("MESSAGE", "Could not find any default values for:\n" +
-                                    pairText(m1.type, m1.variant, m2.type, m2.variant));
+        reportPopup("MESSAGE", "Could not find any default values for:\n" +
+                                   pairText(m1.type, m1.variant, m2.type, m2.variant));
         return 1;
     }
     SensorRecord applied = record;

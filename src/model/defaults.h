@@ -2,8 +2,8 @@
 // in the data folder (created with built-in values when missing).
 #pragma once
 
-#include "model/fixedtext.h"
 #include "model/sensorrecord.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

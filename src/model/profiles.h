@@ -3,7 +3,7 @@
 // GUI item table, and the next refresh applies them.
 #pragma once
 
-#include "ui/guiitems.h"
+#include "items/guiitem.h"
 
 #include <array>
 #include <cstdint>

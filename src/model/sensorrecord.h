@@ -2,7 +2,7 @@
 // the builders, shown and edited by the form. A plain value: copy it freely.
 #pragma once
 
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>

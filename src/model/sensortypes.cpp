@@ -1,8 +1,8 @@
 #include "model/sensortypes.h"
 
+#include "model/configscreens.h"
 #include "model/sensorrecord.h"
-#include "ui/configscreens.h"
-#include "ui/errortypes.h"
+#include "reporting/errorrecord.h"
 
 #include <cstdio>
 #include <string_view>
@@ -100,11 +100,8 @@ std::string typeAction(char type, int variant) {
 }
 
 int lookupFailed(std::string_view function, std::string_view action) {
-    errorSetType(ERROR_GROUP_SENSOR_TYPES, 1, 1, 0);
-    errorSetFunction(function);
-    errorSetDescription("Did not find sensor type");
-    errorSetAction(action);
-    return 1;
+    return errorReport(
+        1, {ERROR_GROUP_SENSOR_TYPES, 1, 1, 0, function, "Did not find sensor type", action});
 }
 
 } // namespace

@@ -2,22 +2,15 @@
 // configuration version, the screen that says what the window shows for it.
 #pragma once
 
-#include "model/fixedtext.h"
+#include "items/guiitem.h"
+#include "reporting/fixedtext.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-inline constexpr int kRingEntries = 24;
-inline constexpr int kGuiItemCount = 50;
 inline constexpr int kSensorTypeRows = 24;
 inline constexpr int kConfigVersions = 3;
-
-struct RingEntry {
-    FixedText<40> label{};
-    FixedText<20> code{};
-    std::uint8_t value = 0;
-};
 
 struct ConfigItem {
     std::int32_t visible = 0;

@@ -1,10 +1,9 @@
 #include "protocol/sentences.h"
 
 #include "model/profiles.h"
+#include "protocol/fields.h"
 #include "protocol/typecodes.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
-#include "ui/gui.h"
+#include "reporting/errorrecord.h"
 
 #include <algorithm>
 #include <array>
@@ -90,31 +89,6 @@ std::uint8_t digitAt(std::string_view field, std::size_t index) {
     return index < field.size() ? static_cast<std::uint8_t>(field[index] - '0') : 0;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The leading decimal part of a field: blanks, an optional sign, digits. No
-// digits give 0; values beyond the 32-bit range stop at its limits.
-std::int32_t decimalValue(std::string_view field) {
-    std::size_t i = 0;
-    while (i < field.size() && isBlank(field[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    constexpr std::int64_t limit = std::numeric_limits<std::int32_t>::max();
-    std::int64_t value = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
-        value = std::min<std::int64_t>(value * 10 + (field[i] - '0'), limit + 1);
-    }
-    value = negative ? -value : std::min(value, limit);
-    return static_cast<std::int32_t>(value);
-}
-
 std::uint8_t byteValue(std::string_view field) {
     return static_cast<std::uint8_t>(decimalValue(field));
 }
@@ -175,26 +149,6 @@ bool isTwoChannelPair(const SensorRecord& record) {
            (first == GEOMETRY && second == GEOMETRY);
 }
 
-// The information blocks go to the debug window in this order; the first
-// block that fails ends the account, so the error record belongs to the
-// result returned.
-int showInformation(const SensorRecord& record, bool withFpga) {
-    if (const int r = showSensorGeneralInfo(record); r != 0) {
-        return r;
-    }
-    if (withFpga) {
-        if (const int r = showSensorFpgaInfo(record); r != 0) {
-            return r;
-        }
-    }
-    for (int index = 0; index < 2; ++index) {
-        if (const int r = showSensorTypeInfo(record, index); r != 0) {
-            return r;
-        }
-    }
-    return showSensorBatteryInfo(record);
-}
-
 bool isTwoChannelCode(char code) {
     return code == TWIN_SPREAD_MK1 || code == SPREAD_DEPTH_MK1 || code == HEIGHT_DEPTH_300M_MK1 ||
            code == HEIGHT_DEPTH_600M_MK1 || code == HEIGHT_DEPTH_1000M_MK1;
@@ -211,10 +165,6 @@ std::string typeCodeText(const Measurement& measurement) {
     const auto letter = static_cast<unsigned char>(measurement.type);
     return letter > ' ' && letter < 0x7F ? formatText("%c%d", measurement.type, measurement.variant)
                                          : formatText("\\x%02X%d", letter, measurement.variant);
-}
-
-bool isFactory() {
-    return getCurrentProfile() == PROFILE_FACTORY;
 }
 
 } // namespace
@@ -240,7 +190,7 @@ int decodeVer2Sentence(std::string_view answer, SensorRecord& record) {
     // Also ORs the code's speed bits into the option byte of measurement #1.
     // An unknown code is recorded and leaves both measurements NONE/1.
     convertFromVer2SensorType(code, record);
-    return showInformation(record, false);
+    return 0;
 }
 
 int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
@@ -272,7 +222,7 @@ int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
         record.measurement[1].channel = byteValue(textOf(record.reserve1));
     }
     setText(record.reserve2, fields.nextReserve());
-    return showInformation(record, true);
+    return 0;
 }
 
 int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
@@ -298,27 +248,25 @@ int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
     setText(record.reserve1, fields.nextReserve());
     setText(record.reserve2, fields.nextReserve());
     record.optionByte = record.measurement[0].option;
-    return showInformation(record, true);
+    return 0;
 }
 
-int programVer2Sentence(SensorRecord record, std::string& output) {
+int programVer2Sentence(SensorRecord record, int /*profile*/, std::string& output) {
     output.clear();
     if (convertToVer2SensorType(record) != 0) {
         // The record stays as it was: sending its letters would program
         // another sensor type, so nothing is sent.
-        errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-        errorSetFunction("programVer2Sentence()");
-        errorSetDescription("Could not decode sensor type V2");
-        errorSetAction(formatText("Type1: %c, Type2: %c", record.measurement[0].type,
-                                  record.measurement[1].type));
-        return 2;
+        return errorReport(2, {ERROR_GROUP_TYPE_CODES, 2, 0, 0, "programVer2Sentence()",
+                               "Could not decode sensor type V2",
+                               formatText("Type1: %c, Type2: %c", record.measurement[0].type,
+                                          record.measurement[1].type)});
     }
     output = formatText("$RV52,%02d,%c,%02X*", record.measurement[0].channel,
                         record.measurement[0].type, record.optionByte);
     return 0;
 }
 
-int programVer3Sentence(SensorRecord record, std::string& output) {
+int programVer3Sentence(SensorRecord record, int profile, std::string& output) {
     output.clear();
     if (const int r = convertToVer3SensorType(record); r != 0) {
         return r;
@@ -327,12 +275,13 @@ int programVer3Sentence(SensorRecord record, std::string& output) {
     const Measurement& second = record.measurement[1];
     const char code = first.type;
     if (isTwoChannelCode(code)) {
-        output = isFactory() ? formatText("$RV52,%02d,%c,%02X,%02d,%05d*", first.channel, code,
-                                          record.optionByte, second.channel, record.serialNumber)
-                             : formatText("$RV52,%02d,%c,%02X,%02d*", first.channel, code,
-                                          record.optionByte, second.channel);
+        output = profile == PROFILE_FACTORY
+                     ? formatText("$RV52,%02d,%c,%02X,%02d,%05d*", first.channel, code,
+                                  record.optionByte, second.channel, record.serialNumber)
+                     : formatText("$RV52,%02d,%c,%02X,%02d*", first.channel, code,
+                                  record.optionByte, second.channel);
     } else {
-        output = isFactory()
+        output = profile == PROFILE_FACTORY
                      ? formatText("$RV52,%02d,%c,%02X,%05d*", first.channel, code,
                                   record.optionByte, record.serialNumber)
                      : formatText("$RV52,%02d,%c,%02X*", first.channel, code, record.optionByte);
@@ -340,22 +289,21 @@ int programVer3Sentence(SensorRecord record, std::string& output) {
     return 0;
 }
 
-int programVer4Sentence(SensorRecord record, std::string& output) {
+int programVer4Sentence(SensorRecord record, int profile, std::string& output) {
     output.clear();
     const Measurement& first = record.measurement[0];
     const Measurement& second = record.measurement[1];
     if (!isWireTypeCode(first) || !isWireTypeCode(second)) {
         // A letter such as ',' or '*', or a variant of two digits, would
         // shift or cut the sensor's fields: nothing is sent.
-        errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-        errorSetFunction("programVer4Sentence()");
-        errorSetDescription("Could not encode sensor type V4");
-        errorSetAction("Type1: " + typeCodeText(first) + ", Type2: " + typeCodeText(second));
-        return 2;
+        return errorReport(2,
+                           {ERROR_GROUP_TYPE_CODES, 2, 0, 0, "programVer4Sentence()",
+                            "Could not encode sensor type V4",
+                            "Type1: " + typeCodeText(first) + ", Type2: " + typeCodeText(second)});
     }
     // Both measurements go out with the one option byte of the record.
     constexpr int reserved = 0;
-    if (isFactory()) {
+    if (profile == PROFILE_FACTORY) {
         output =
             formatText("$RV52,%c%d,%02d,%02X,%c%d,%02d,%02X,%02X,%05d*", first.type, first.variant,
                        first.channel, record.optionByte, second.type, second.variant,

@@ -1,6 +1,7 @@
 // The "$RV52" sentences: status answers of generations 2, 3 and 4 decoded
 // into a sensor record, and programming sentences built from one. Sentences
-// are handled from '$' to '*'; checksum and line end belong to the link.
+// are handled from '$' to '*'; checksum and line end belong to the link, and
+// so do the information blocks written after decoding (model/sensorinfo.h).
 #pragma once
 
 #include "model/sensorrecord.h"
@@ -14,6 +15,8 @@ inline constexpr std::string_view kFunctionListRequest = "$RV52,REQ,2*";
 int decodeVer2Sentence(std::string_view answer, SensorRecord& record);
 int decodeVer3Sentence(std::string_view answer, SensorRecord& record);
 int decodeVer4Sentence(std::string_view answer, SensorRecord& record);
-int programVer2Sentence(SensorRecord record, std::string& output);
-int programVer3Sentence(SensorRecord record, std::string& output);
-int programVer4Sentence(SensorRecord record, std::string& output);
+// The factory profile (PROFILE_FACTORY) adds the serial number to generations
+// 3 and 4; generation 2 carries the same sentence for every profile.
+int programVer2Sentence(SensorRecord record, int profile, std::string& output);
+int programVer3Sentence(SensorRecord record, int profile, std::string& output);
+int programVer4Sentence(SensorRecord record, int profile, std::string& output);

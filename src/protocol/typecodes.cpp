@@ -1,7 +1,7 @@
 #include "protocol/typecodes.h"
 
-#include "ui/errortypes.h"
-#include "ui/platform/userint.h"
+#include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 
 #include <array>
 #include <cstdint>
@@ -79,10 +79,7 @@ void clearMeasurements(SensorRecord& record) {
 
 void recordError(int type, std::string_view function, std::string_view description,
                  const std::string& action) {
-    errorSetType(ERROR_GROUP_TYPE_CODES, type, 0, 0);
-    errorSetFunction(function);
-    errorSetDescription(description);
-    errorSetAction(action);
+    errorFill({ERROR_GROUP_TYPE_CODES, type, 0, 0, function, description, action});
 }
 
 // Generation-2 code of measurement #1; nullopt when the type has none.
@@ -117,7 +114,7 @@ std::optional<char> ver2Code(const Measurement& measurement, std::uint8_t speed)
 // A record that generation 2 cannot carry. The box tells the user at once;
 // the error record lets the programming command report it as well.
 int rejectVer2(const SensorRecord& record) {
-    MessagePopup("CRITICAL ERROR", "Illegal sensor combination in convertToVer2SensorType() !");
+    reportPopup("CRITICAL ERROR", "Illegal sensor combination in convertToVer2SensorType() !");
     recordError(
         2, "convertToVer2SensorType()", "Illegal sensor combination",
         formatText("Type1: %c, Type2: %c", record.measurement[0].type, record.measurement[1].type));

@@ -1,5 +1,6 @@
 #include "settings/inifile.h"
 
+#include "reporting/fixedtext.h"
 #include "settings/atomicfile.h"
 
 #include <algorithm>
@@ -157,19 +158,6 @@ std::string unescape(std::string_view value) {
         }
     }
     return out;
-}
-
-// Length of the longest prefix of s of at most max bytes that does not end
-// inside a multi-byte UTF-8 sequence.
-std::size_t fittingLength(std::string_view s, std::size_t max) {
-    if (s.size() <= max) {
-        return s.size();
-    }
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return n;
 }
 
 // A tag of the form "<base> Line<digits>": the base and the number, or a

@@ -1,9 +1,10 @@
 #include "settings/setup.h"
 
 #include "i18n/strings.h"
+#include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "settings/atomicfile.h"
-#include "ui/errortypes.h"
-#include "ui/platform/userint.h"
+#include "settings/datafolder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -122,7 +123,7 @@ void showCreatedWarning() {
     std::string text = "Created new DI Zavuverovera ini file";
     getStringItemText(STR_WARNING, title);
     getStringItemText(STR_CREATED_INI_FILE, text);
-    MessagePopup(title, text);
+    reportPopup(title, text);
 }
 
 } // namespace
@@ -165,11 +166,8 @@ int setupWriteFile(std::string_view fileName) {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     if (!writeFileAtomically(folder / fileNamePart(fileName), text)) {
-        errorSetType(ERROR_GROUP_SETUP, 1, 1, 0);
-        errorSetFunction("setupWriteFile()");
-        errorSetDescription("Can not write to DI Zavuverovera ini file");
-        errorSetAction("");
-        return 1;
+        return errorReport(1, {ERROR_GROUP_SETUP, 1, 1, 0, "setupWriteFile()",
+                               "Can not write to DI Zavuverovera ini file", ""});
     }
     return 0;
 }

@@ -2,29 +2,37 @@
 
 #include "i18n/strings.h"
 #include "link/rs232.h"
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 #include "ui/platform/userint.h"
 
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
+// The report's own copy of the error record, with the record's capacities.
 struct ErrorRecord {
     int group = 0;
     int type = 0;
     int userType = 0;
     int status = 0;
     int state = 0;
-    FixedText<256> function{};
-    FixedText<512> description{};
-    FixedText<512> action{};
+    FixedText<kErrorFunctionBytes + 1> function{};
+    FixedText<kErrorTextBytes + 1> description{};
+    FixedText<kErrorTextBytes + 1> action{};
 };
 
-// The keep-alive thread reports through the same record, so every access
-// takes the lock; the record itself holds whichever failure came last.
-std::mutex recordMutex;
-ErrorRecord errorType;
+ErrorRecord copyOf(const ErrorSnapshot& s) {
+    ErrorRecord e;
+    e.group = s.group;
+    e.type = s.type;
+    e.userType = s.userType;
+    e.status = s.status;
+    e.state = s.state;
+    setText(e.function, s.function);
+    setText(e.description, s.description);
+    setText(e.action, s.action);
+    return e;
+}
 
 std::string text(int id) {
     std::string s;
@@ -102,79 +110,8 @@ void buildReport(ErrorRecord& e, std::string& title, std::string& body) {
 
 } // namespace
 
-void errorSetType(int group, int type, int status, int state) {
-    const std::lock_guard lock(recordMutex);
-    errorType.group = group;
-    errorType.type = type;
-    errorType.status = status;
-    errorType.state = state;
-    // A new failure: the user type of the last one does not describe it.
-    errorType.userType = 0;
-}
-
-void errorSetFunction(std::string_view t) {
-    const std::lock_guard lock(recordMutex);
-    setText(errorType.function, t);
-}
-
-void errorSetDescription(std::string_view t) {
-    const std::lock_guard lock(recordMutex);
-    setText(errorType.description, t);
-}
-
-void errorSetAction(std::string_view t) {
-    const std::lock_guard lock(recordMutex);
-    setText(errorType.action, t);
-}
-
-void errorSetUserType(int userType) {
-    const std::lock_guard lock(recordMutex);
-    errorType.userType = userType;
-}
-
-void errorGetType(int& group, int& type, int& status) {
-    const std::lock_guard lock(recordMutex);
-    group = errorType.group;
-    type = errorType.type;
-    status = errorType.status;
-}
-
-int errorGetStatus() {
-    const std::lock_guard lock(recordMutex);
-    return errorType.status;
-}
-
-std::string errorGetFunction() {
-    const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.function));
-}
-
-std::string errorGetDescription() {
-    const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.description));
-}
-
-std::string errorGetAction() {
-    const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.action));
-}
-
-void errorGetUserType(int& userType) {
-    const std::lock_guard lock(recordMutex);
-    userType = errorType.userType;
-}
-
-void errorReset() {
-    const std::lock_guard lock(recordMutex);
-    errorType = ErrorRecord{};
-}
-
 int errorShow() {
-    ErrorRecord e;
-    {
-        const std::lock_guard lock(recordMutex);
-        e = errorType;
-    }
+    ErrorRecord e = copyOf(errorSnapshot());
     // The report is built from a copy: its string lookups may themselves
     // write the record if a text were missing.
     std::string title;
@@ -184,9 +121,7 @@ int errorShow() {
         // The record keeps the texts shown and its user type, so that the
         // same failure shown again gives the same box; the next failure
         // clears the user type when it is recorded.
-        const std::lock_guard lock(recordMutex);
-        errorType.description = e.description;
-        errorType.action = e.action;
+        errorKeepShownTexts(textOf(e.description), textOf(e.action));
     }
     MessagePopup(title, body);
     return e.state == 1 ? e.status : 0;

@@ -1,9 +1,10 @@
 #include "ui/gui.h"
 
-#include "core/appstate.h"
+#include "ui/panels.h"
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"
+#include "model/sensorinfo.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
@@ -21,8 +22,6 @@ namespace {
 GuiItemTable* guiItemList = nullptr;
 
 constexpr std::string_view kNotAvailable = "N/A";
-constexpr std::string_view kNiCd = "NiCd";
-constexpr std::string_view kLiFePO4 = "LiFePO4";
 constexpr std::string_view kLanguageError = "Language error";
 constexpr std::array<std::string_view, 6> kFpgaFunctions = {
     "Height", "Spread/Rem.", "Remote", "Geometry", "Vimbo", "Height S.E."};
@@ -103,17 +102,6 @@ void readMeasureCode(std::string_view code, Measurement& m) {
     }
     m.type = code[0];
     m.variant = static_cast<std::uint8_t>(code[1] - '0');
-}
-
-std::string batteryTypeText(char type) {
-    switch (type) {
-    case 'A':
-        return std::string(kNiCd);
-    case 'B':
-        return std::string(kLiFePO4);
-    default:
-        return format("%c", type);
-    }
 }
 
 char batteryTypeFromText(std::string_view text) {
@@ -451,69 +439,4 @@ void setRingTypes(int number, RingValueKind valueKind, int count, RingEntry* ent
         RingSetPair(entries, i, label, code, value);
     }
     RingSetList(number, n, entries);
-}
-
-int showSensorGeneralInfo(const SensorRecord& record) {
-    std::string swHeading;
-    std::string temperatureHeading;
-    if (const int result = getStringItemText(STR_SENSOR_SW_VERSION, swHeading); result != 0) {
-        return result;
-    }
-    if (const int result = getStringItemText(STR_ELECTRONICS_TEMPERATURE, temperatureHeading);
-        result != 0) {
-        return result;
-    }
-    const std::string sw(textOf(record.swVersion));
-    printDebug(format("Sensor information:\r\nS/N : %d\r\n%s : %s\r\n%s : 0x%X\r\n%s : %.1f deg. "
-                      "C\r\n",
-                      record.serialNumber, swHeading.c_str(), sw.c_str(), "Functions",
-                      static_cast<unsigned>(record.functionCount), temperatureHeading.c_str(),
-                      record.electronicsTemperature));
-    return 0;
-}
-
-int showSensorFpgaInfo(const SensorRecord& record) {
-    printDebug(format("FPGA information:\r\nFunction : %d\r\nVersion : %d\r\n\r\n",
-                      record.fpgaFunction, record.fpgaVersion));
-    return 0;
-}
-
-int showSensorTypeInfo(const SensorRecord& record, int index) {
-    if (index < 0 || index > 1) {
-        errorSetType(ERROR_GROUP_SENSOR_TYPES, 1, 1, 0);
-        errorSetFunction("showSensorTypeInfo()");
-        errorSetDescription("Did not find sensor type");
-        errorSetAction(format("Measurement: %d", index + 1));
-        return 1;
-    }
-    const Measurement& m = record.measurement[static_cast<std::size_t>(index)];
-    std::string name;
-    if (const int result = getSensorName(m.type, m.variant, name); result != 0) {
-        return result;
-    }
-    printDebug(format("Type #%d:\r\n%s\r\nVariant : %d\r\nChannel : %d\r\nOption : 0x%X\r\n",
-                      index + 1, name.c_str(), m.variant, m.channel,
-                      static_cast<unsigned>(m.option)));
-    return 0;
-}
-
-int showSensorBatteryInfo(const SensorRecord& record) {
-    std::string typeHeading;
-    std::string voltageHeading;
-    std::string temperatureHeading;
-    for (auto [id, text] : {std::pair{STR_BATTERY_TYPE, &typeHeading},
-                            std::pair{STR_BATTERY_VOLTAGE, &voltageHeading},
-                            std::pair{STR_BATTERY_TEMPERATURE, &temperatureHeading}}) {
-        if (const int result = getStringItemText(id, *text); result != 0) {
-            return result;
-        }
-    }
-    const std::string type = batteryTypeText(record.batteryType);
-    printDebug(format("Battery information:\r\n%s : %.0f mAh %s\r\n%s : %.2f V\r\n%s : %.1f deg. "
-                      "C\r\n",
-                      typeHeading.c_str(), record.batteryCapacity, type.c_str(),
-                      voltageHeading.c_str(), record.batteryVoltage, temperatureHeading.c_str(),
-                      record.batteryTemperature));
-    printDebug("\r\n");
-    return 0;
 }

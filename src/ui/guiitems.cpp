@@ -1,7 +1,7 @@
 #include "ui/guiitems.h"
 
-#include "core/appstate.h"
 #include "ui/menus.h"
+#include "ui/panels.h"
 #include "ui/platform/userint.h"
 
 #include <algorithm>

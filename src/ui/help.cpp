@@ -1,6 +1,6 @@
 #include "ui/help.h"
 
-#include "model/fixedtext.h"
+#include "reporting/fixedtext.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
 

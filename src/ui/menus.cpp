@@ -1,6 +1,5 @@
 #include "ui/menus.h"
 
-#include "core/appstate.h"
 #include "i18n/languages.h"
 #include "link/rs232.h"
 #include "link/uart.h"
@@ -9,6 +8,7 @@
 #include "ui/errortypes.h"
 #include "ui/gui.h"
 #include "ui/help.h"
+#include "ui/panels.h"
 #include "ui/platform/userint.h"
 
 #include <filesystem>

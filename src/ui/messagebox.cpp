@@ -15,11 +15,7 @@ constexpr int kProgressColor = 0x00FF00;
 int loadProgressBox(int parentPanel, std::string_view text, std::string_view function) {
     const int handle = LoadPanel(parentPanel, kMessagePanelFile, 1);
     if (handle < 1) {
-        errorSetType(1280, 1, 1, 0);
-        errorSetFunction(function);
-        errorSetDescription(GetUILErrorString(handle));
-        errorSetAction("");
-        return -1;
+        return errorReport(-1, {1280, 1, 1, 0, function, GetUILErrorString(handle), ""});
     }
     SetCtrlAttribute(handle, kProgressControl, CtrlAttr::Height, kProgressHeight);
     centerHorizontalInWindow(handle, kProgressControl);

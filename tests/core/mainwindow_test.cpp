@@ -112,18 +112,6 @@ void choose(int control, const char* code) {
     CommitControl(panelHandle, control);
 }
 
-// Runs the event loop until `done` holds or `seconds` have passed.
-bool eventually(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        pumpEvents(0.02);
-    }
-    return true;
-}
-
 struct Buttons {
     int establish, read, program, terminate, defaults;
 };
@@ -617,7 +605,7 @@ TEST_F(MainWindow, KeepAliveHoldsTheSensorAwake) {
         std::chrono::duration<double>(answered.back() - answered.front()).count() /
         static_cast<double>(answered.size() - 1);
     EXPECT_NEAR(period, 1.0, 0.05);
-    EXPECT_TRUE(eventually([] { return getKeepAliveCount() == 0; }, 3.0));
+    EXPECT_TRUE(waitFor([] { return getKeepAliveCount() == 0; }, 3.0));
     EXPECT_EQ(state.load(), 1);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
 
@@ -636,7 +624,7 @@ TEST_F(MainWindow, SilentSensorEndsCommunicationAtTheNextTickWithoutAMessage) {
     silent.silent = true;
     sim_->setMisbehaviour(silent);
 
-    EXPECT_TRUE(eventually([] { return state.load() == 0; }, 8.0));
+    EXPECT_TRUE(waitFor([] { return state.load() == 0; }, 8.0));
     pumpEvents(0.1);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
     expectIdleLook();
@@ -650,8 +638,8 @@ TEST_F(MainWindow, ZeroKeepAliveAnswerIsReportedAsLibraryError) {
     zero.keepAliveZero = true;
     sim_->setMisbehaviour(zero);
 
-    EXPECT_TRUE(eventually([] { return state.load() == 0; }, 5.0));
-    EXPECT_TRUE(eventually([this] { return !popups_.popups().empty(); }, 2.0));
+    EXPECT_TRUE(waitFor([] { return state.load() == 0; }, 5.0));
+    EXPECT_TRUE(waitFor([this] { return !popups_.popups().empty(); }, 2.0));
     pumpEvents(0.1);
     ASSERT_EQ(popups_.popups().size(), 1u);
     EXPECT_EQ(popups_.popups()[0].title, "Error");

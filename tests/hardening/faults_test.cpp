@@ -57,18 +57,6 @@ bool idleLook() {
            dimmed(GUI_DEFAULTS) == 1 && dimmed(GUI_SENSOR) == 1;
 }
 
-// Serves the event loop until `done` holds; false after `seconds`.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        pumpEvents(0.02);
-    }
-    return true;
-}
-
 // Every file below a folder with its bytes (folders as "<dir>").
 std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;

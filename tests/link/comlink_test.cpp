@@ -16,6 +16,7 @@
 
 #include "ptycable.h"
 #include "qbsim.h"
+#include "reporting/errorrecord.h"
 #include "simsentence.h"
 #include "testenv.h"
 
@@ -28,22 +29,6 @@
 namespace {
 
 constexpr int kPort = 1;
-
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-};
-
-ErrorRecord currentError() {
-    ErrorRecord e;
-    errorGetType(e.group, e.type, e.status);
-    e.function = errorGetFunction();
-    e.description = errorGetDescription();
-    return e;
-}
 
 // ---------------------------------------------------------------------------
 // comDecode, numberOfCommas, findRS232Version.
@@ -106,7 +91,7 @@ TEST(ComDecode, SplitsSentencesIntoFields) {
             EXPECT_EQ(count, static_cast<int>(c.fields.size()));
             EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + count), c.fields);
         } else {
-            const ErrorRecord e = currentError();
+            const ErrorSnapshot e = errorSnapshot();
             EXPECT_EQ(e.function, "comDecode()");
             EXPECT_EQ(e.description, c.description);
             EXPECT_EQ(e.group, ERROR_GROUP_SERIAL);
@@ -367,6 +352,32 @@ TEST_F(LinkWithSensor, ReadsAGeneration4SensorWithItsFunctionList) {
     EXPECT_LT(request, answer);
 }
 
+// The link writes the decoded information after the status answer and before
+// it asks for the function list; generation 2 has no FPGA block.
+TEST_F(LinkWithSensor, WritesTheInformationBlocksAfterDecoding) {
+    start(qbsim::defaultState(4));
+    SensorRecord r;
+    ASSERT_EQ(read(r), 0);
+    std::string log = debugLogText();
+    std::size_t at = 0;
+    for (const char* block : {"Sensor information:", "FPGA information:", "Type #1:", "Type #2:",
+                              "Battery information:", "$RV52,REQ,2*\n"}) {
+        const std::size_t next = log.find(block, at);
+        ASSERT_NE(next, std::string::npos) << block;
+        at = next;
+    }
+    uartClose(kPort);
+    sim->stop();
+    debugClearLog();
+
+    start(qbsim::defaultState(2));
+    ASSERT_EQ(read(r), 0);
+    log = debugLogText();
+    EXPECT_NE(log.find("Sensor information:"), std::string::npos);
+    EXPECT_EQ(log.find("FPGA information:"), std::string::npos);
+    EXPECT_NE(log.find("Battery information:"), std::string::npos);
+}
+
 TEST_F(LinkWithSensor, FunctionListIsLimitedToTheRecordsTenEntries) {
     qbsim::Misbehaviour m;
     m.oversizedFunctions = 12;
@@ -523,7 +534,7 @@ TEST_F(LinkWithSensor, SilentSensorTimesOut) {
     start(qbsim::defaultState(3), true, m);
     SensorRecord r;
     EXPECT_EQ(read(r), 1);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, ERROR_GROUP_SERIAL);
     EXPECT_EQ(e.type, 1);
     EXPECT_EQ(e.status, kRs232Timeout);
@@ -575,7 +586,7 @@ TEST_F(LinkWithSensor, FaultyAnswersFailTheReceive) {
         EXPECT_EQ(debugLogText(), c.debugLine);
         if (c.result == 5) {
             EXPECT_EQ(answer, "Error");
-            const ErrorRecord e = currentError();
+            const ErrorSnapshot e = errorSnapshot();
             EXPECT_EQ(e.type, 5);
             EXPECT_EQ(e.status, -1);
             EXPECT_EQ(e.function, "ComRdByte()");

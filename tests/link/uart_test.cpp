@@ -6,6 +6,7 @@
 #include "ui/errortypes.h"
 
 #include "ptycable.h"
+#include "reporting/errorrecord.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,8 @@ namespace {
 
 constexpr int kPort = 1;
 
-struct Record {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-    std::string action;
-};
-
-Record errorRecord() {
-    Record r;
-    errorGetType(r.group, r.type, r.status);
-    r.function = errorGetFunction();
-    r.description = errorGetDescription();
-    r.action = errorGetAction();
-    return r;
-}
-
 void expectLibraryError(std::string_view function, int status) {
-    const Record r = errorRecord();
+    const ErrorSnapshot r = errorSnapshot();
     EXPECT_EQ(r.group, ERROR_GROUP_SERIAL);
     EXPECT_EQ(r.type, 1);
     EXPECT_EQ(r.status, status);
@@ -182,7 +165,7 @@ TEST_P(UartReceiveLine, ChecksTheLine) {
 
     EXPECT_EQ(uartReceive(kPort, destination), c.result);
     EXPECT_EQ(destination, c.destination);
-    const Record r = errorRecord();
+    const ErrorSnapshot r = errorSnapshot();
     switch (c.result) {
     case 5:
         EXPECT_EQ(r.group, ERROR_GROUP_SERIAL);

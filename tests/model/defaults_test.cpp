@@ -180,14 +180,6 @@ protected:
 
     fs::path defaultsFile() const { return data.dataFolder() / "defaults.ini"; }
 
-    std::vector<std::string> folderEntries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(data.dataFolder())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
     // Creates the file as a first start does and returns its text.
     std::string createFile() {
         EXPECT_EQ(initDefaults(), 0);
@@ -240,7 +232,7 @@ TEST_F(DefaultsTest, FirstStartCreatesFileWithOneBoxPerRow) {
     }
     EXPECT_EQ(firstLine(sections.front()), "[BOTTOM CONTACT, STD]");
     EXPECT_EQ(firstLine(sections.back()), "[TEMPERATURE, STD AND REMOTE, STD]");
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{"defaults.ini"});
+    EXPECT_EQ(folderEntries(data.dataFolder()), std::vector<std::string>{"defaults.ini"});
 }
 
 TEST_F(DefaultsTest, NextStartReadsFileWithoutBoxesOrRewriting) {

@@ -2,7 +2,9 @@
 
 #include "i18n/strings.h"
 #include "model/profiles.h"
+#include "model/sensorinfo.h"
 #include "model/sensortypes.h"
+#include "reporting/errorrecord.h"
 #include "testenv.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -19,24 +21,6 @@ namespace {
 Measurement meas(char type, std::uint8_t variant, std::uint8_t channel = 0,
                  std::uint8_t option = 0) {
     return {type, variant, channel, option};
-}
-
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-    std::string action;
-};
-
-ErrorRecord currentError() {
-    ErrorRecord e;
-    errorGetType(e.group, e.type, e.status);
-    e.function = errorGetFunction();
-    e.description = errorGetDescription();
-    e.action = errorGetAction();
-    return e;
 }
 
 void expectMeasurement(const Measurement& actual, const Measurement& expected, int index) {
@@ -121,7 +105,12 @@ protected:
             SCOPED_TRACE(c.name);
             popups.clear();
             SensorRecord actual = staleRecord();
-            EXPECT_EQ(decode(c.answer, actual), c.result);
+            // As the link reads: the decoder, then the information blocks.
+            int result = decode(c.answer, actual);
+            if (result == 0) {
+                result = showSensorInformation(actual, decode != &decodeVer2Sentence);
+            }
+            EXPECT_EQ(result, c.result);
             SensorRecord expected = staleRecord();
             c.expect(expected);
             expectRecord(actual, expected);
@@ -207,7 +196,7 @@ TEST_F(Sentences, DecodesGeneration2Answers) {
 TEST_F(Sentences, Generation2UnknownCodeIsRecordedButNotReturned) {
     SensorRecord r = staleRecord();
     EXPECT_EQ(decodeVer2Sentence("$RV52,03,2.10,Z,01*", r), 0);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 1);
     EXPECT_EQ(e.function, "decodeVer2SensorType()");
@@ -319,7 +308,7 @@ TEST_F(Sentences, DecodesGeneration3Answers) {
 TEST_F(Sentences, Generation3UnknownCodeIsRecorded) {
     SensorRecord r = staleRecord();
     EXPECT_EQ(decodeVer3Sentence(gen3("Z", "1.10", "07"), r), 0);
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 2);
     EXPECT_EQ(e.function, "decodeFromVer3SensorType()");
@@ -409,9 +398,18 @@ TEST_F(Sentences, Generation4OptionOfFiveDigitsShowsTheHexMessageAndGivesZero) {
               "Function: String2Hex()\n\rCan not convert HEX value\n\r\n\rContact Tervik as");
 }
 
-TEST_F(Sentences, DecodersWriteTheInformationBlocksInOrder) {
+TEST_F(Sentences, DecodersOnlyFillTheRecord) {
     SensorRecord r = staleRecord();
     ASSERT_EQ(decodeVer4Sentence(gen4("7", "28", "28"), r), 0);
+    ASSERT_EQ(decodeVer3Sentence("$RV52,E,12345,V2.01,03,00,B,1200,3.61,12.5,11.0,,*", r), 0);
+    ASSERT_EQ(decodeVer2Sentence("$RV52,03,2.10,C,01*", r), 0);
+    EXPECT_EQ(debugLogText(), "");
+}
+
+TEST_F(Sentences, TheInformationBlocksFollowInOrder) {
+    SensorRecord r = staleRecord();
+    ASSERT_EQ(decodeVer4Sentence(gen4("7", "28", "28"), r), 0);
+    ASSERT_EQ(showSensorInformation(r, true), 0);
     const std::string log = debugLogText();
     const auto general = log.find("Sensor information:");
     const auto fpga = log.find("FPGA information:");
@@ -426,17 +424,50 @@ TEST_F(Sentences, DecodersWriteTheInformationBlocksInOrder) {
 
     debugClearLog();
     ASSERT_EQ(decodeVer2Sentence("$RV52,03,2.10,C,01*", r), 0);
+    ASSERT_EQ(showSensorInformation(r, false), 0);
     EXPECT_EQ(debugLogText().find("FPGA information:"), std::string::npos);
     EXPECT_NE(debugLogText().find("Battery information:"), std::string::npos);
 }
 
-TEST_F(Sentences, AFailingBlockEndsTheAccountAndKeepsItsError) {
+TEST_F(Sentences, AFailingBlockKeepsItsErrorAndTheAccountGoesOn) {
     SensorRecord r = staleRecord();
-    EXPECT_EQ(decodeVer4Sentence(gen4("1", "00", "00", "", "", "Z9"), r), 1);
+    ASSERT_EQ(decodeVer4Sentence(gen4("1", "00", "00", "", "", "Z9"), r), 0);
+    EXPECT_EQ(showSensorInformation(r, true), 1);
     const std::string log = debugLogText();
     EXPECT_NE(log.find("Type #1:"), std::string::npos);
-    EXPECT_EQ(log.find("Battery information:"), std::string::npos);
+    EXPECT_EQ(log.find("Type #2:"), std::string::npos);
+    EXPECT_NE(log.find("Battery information:"), std::string::npos);
     EXPECT_EQ(errorGetDescription(), "Did not find sensor type");
+}
+
+// With the heading of the general block missing from the string table, that
+// block fails; the later blocks are still written, and the first failure is
+// the one returned and reported.
+TEST_F(Sentences, AFailingGeneralBlockStillShowsTheBatteryBlock) {
+    StringTable* strings = nullptr;
+    initStrings(strings);
+    StringItem* heading = nullptr;
+    for (int i = 0; i < strings->count; ++i) {
+        if (strings->items[static_cast<std::size_t>(i)].id == STR_SENSOR_SW_VERSION) {
+            heading = &strings->items[static_cast<std::size_t>(i)];
+        }
+    }
+    ASSERT_NE(heading, nullptr);
+    heading->id = -1;
+    SensorRecord r = staleRecord();
+    ASSERT_EQ(decodeVer4Sentence(gen4("1", "00", "00", "", "", "Z9"), r), 0);
+    const int result = showSensorInformation(r, true);
+    const ErrorSnapshot e = errorSnapshot();
+    heading->id = STR_SENSOR_SW_VERSION;
+
+    EXPECT_EQ(result, 2) << "the general block's result, not the type block's 1";
+    const std::string log = debugLogText();
+    EXPECT_EQ(log.find("Sensor information:"), std::string::npos);
+    EXPECT_NE(log.find("FPGA information:"), std::string::npos);
+    EXPECT_NE(log.find("Type #1:"), std::string::npos);
+    EXPECT_NE(log.find("Battery information:"), std::string::npos);
+    EXPECT_EQ(e.description, "Missing string item");
+    EXPECT_EQ(e.action, "Check item number: " + std::to_string(STR_SENSOR_SW_VERSION) + "\n");
 }
 
 TEST_F(Sentences, TruncatedAnswersReadMissingFieldsAsEmpty) {
@@ -467,7 +498,7 @@ SensorRecord programRecord(int rs232Version, Measurement first, Measurement seco
 
 struct BuildCase {
     const char* name;
-    int (*build)(SensorRecord, std::string&);
+    int (*build)(SensorRecord, int, std::string&);
     SensorRecord record;
     int profile;
     std::string sentence;
@@ -523,7 +554,7 @@ TEST_F(Sentences, BuildsProgrammingSentences) {
         SCOPED_TRACE(c.name);
         initProfiles(c.profile, &guiItems);
         std::string out = "stale";
-        EXPECT_EQ(c.build(c.record, out), 0);
+        EXPECT_EQ(c.build(c.record, c.profile, out), 0);
         EXPECT_EQ(out, c.sentence);
     }
     EXPECT_TRUE(popups.popups().empty());
@@ -531,9 +562,11 @@ TEST_F(Sentences, BuildsProgrammingSentences) {
 
 TEST_F(Sentences, Generation3WithoutACodeBuildsNothing) {
     std::string out = "stale";
-    EXPECT_EQ(programVer3Sentence(programRecord(2, meas(SPREAD, 2, 1), meas(NONE, 1), 0), out), 2);
+    EXPECT_EQ(programVer3Sentence(programRecord(2, meas(SPREAD, 2, 1), meas(NONE, 1), 0),
+                                  getCurrentProfile(), out),
+              2);
     EXPECT_EQ(out, "");
-    const ErrorRecord e = currentError();
+    const ErrorSnapshot e = errorSnapshot();
     EXPECT_EQ(e.group, 848);
     EXPECT_EQ(e.type, 2);
     EXPECT_EQ(e.function, "decodeToVer3SensorType()");
@@ -556,9 +589,11 @@ TEST_F(Sentences, Generation4RefusesTypeCodesThatWouldBreakTheSentence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(programVer4Sentence(programRecord(3, c.first, c.second, 0x31), out), 2);
+        EXPECT_EQ(programVer4Sentence(programRecord(3, c.first, c.second, 0x31),
+                                      getCurrentProfile(), out),
+                  2);
         EXPECT_EQ(out, "");
-        const ErrorRecord e = currentError();
+        const ErrorSnapshot e = errorSnapshot();
         EXPECT_EQ(e.group, 848);
         EXPECT_EQ(e.type, 2);
         EXPECT_EQ(e.function, "programVer4Sentence()");
@@ -584,9 +619,9 @@ TEST_F(Sentences, Generation2IllegalCombinationBuildsNothing) {
         popups.clear();
         errorReset();
         std::string out = "stale";
-        EXPECT_NE(programVer2Sentence(c.record, out), 0);
+        EXPECT_NE(programVer2Sentence(c.record, getCurrentProfile(), out), 0);
         EXPECT_EQ(out, "");
-        const ErrorRecord e = currentError();
+        const ErrorSnapshot e = errorSnapshot();
         EXPECT_EQ(e.group, 848);
         EXPECT_EQ(e.type, 2);
         EXPECT_EQ(e.status, 0);

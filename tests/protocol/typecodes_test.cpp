@@ -1,5 +1,6 @@
 #include "protocol/typecodes.h"
 
+#include "reporting/errorrecord.h"
 #include "testenv.h"
 #include "ui/errortypes.h"
 
@@ -25,26 +26,8 @@ SensorRecord sensor(int rs232Version, Measurement first, Measurement second,
     return record;
 }
 
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    std::string function;
-    std::string description;
-    std::string action;
-};
-
-ErrorRecord currentError() {
-    ErrorRecord e;
-    errorGetType(e.group, e.type, e.status);
-    e.function = errorGetFunction();
-    e.description = errorGetDescription();
-    e.action = errorGetAction();
-    return e;
-}
-
-void expectError(const ErrorRecord& expected) {
-    const ErrorRecord actual = currentError();
+void expectError(const ErrorSnapshot& expected) {
+    const ErrorSnapshot actual = errorSnapshot();
     EXPECT_EQ(actual.group, expected.group);
     EXPECT_EQ(actual.type, expected.type);
     EXPECT_EQ(actual.status, expected.status);

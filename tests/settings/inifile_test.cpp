@@ -26,15 +26,6 @@ std::string getString(IniStore* store, std::string_view section, std::string_vie
     return std::string(buffer.data());
 }
 
-std::vector<std::string> folderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class IniFileTest : public ::testing::Test {
 protected:
     fs::path file(std::string_view name = "test.ini") const { return dir.path() / name; }

@@ -49,15 +49,6 @@ Values valuesOf(const SetupRecord& r) {
     return {r.comPort, r.language, r.profile};
 }
 
-std::vector<std::string> folderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class SetupFileTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -50,8 +50,12 @@ public:
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 // Runs the event loop for about `seconds`.
 void pumpEvents(double seconds);
+// Serves the event loop until `done` holds; false after `seconds`.
+bool waitFor(const std::function<bool()>& done, double seconds);
 
 // The user that file permissions apply to: `run` is called in a child
 // process that has given up root (as the user "nobody", 65534), or directly

@@ -1,7 +1,8 @@
 // The debug window (its log, its text box, closing and saving it) and the
-// hexadecimal conversion of the debug module.
+// hexadecimal conversion of option fields.
 #include "ui/debug.h"
 
+#include "protocol/fields.h"
 #include "testenv.h"
 #include "ui/platform/userint.h"
 

@@ -124,8 +124,11 @@ const std::map<int, std::vector<Entry>> kRings = {
 };
 
 // Numeric ranges: minimum, maximum.
+// The serial number takes every value of its five decimal digits on the wire
+// (0 to 99999), not only 1 to 65536: a sensor read with serial 70000 or 0
+// must be programmed back as it was.
 const std::map<int, std::pair<int, int>> kRanges = {
-    {0, {1, 65536}}, {6, {1, 30}}, {7, {1, 30}}, {40, {1, 128}}};
+    {0, {0, 99999}}, {6, {1, 30}}, {7, {1, 30}}, {40, {1, 128}}};
 
 TEST_F(GuiItemsTest, BuiltInTableIsTheWrittenTable) {
     int* const menuGlobals[] = {&GUI_MENU_FILE,

@@ -66,22 +66,6 @@ void SetResourceDirOverride(fs::path directory) {
     resourceOverride = std::move(directory);
 }
 
-fs::path GetCommonAppDataFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return fs::path(xdg);
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return fs::path(home) / ".config";
-    }
-    return fs::temp_directory_path();
-}
-
-fs::path GetProgramDataFolder() {
-    return GetCommonAppDataFolder() / "Tervik" / "DI Zavuverovera";
-}
-
 std::string GetUILErrorString(int code) {
     switch (code) {
     case UIE_NO_ERROR:

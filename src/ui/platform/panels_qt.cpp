@@ -1018,6 +1018,9 @@ using namespace uiplatform;
 // --- Start and event loop ----------------------------------------------------
 
 int InitUserInterface(int argc, char** argv) {
+    // Boxes asked for below the user interface are shown as message popups.
+    setPopupHandler(
+        [](std::string_view title, std::string_view text) { MessagePopup(title, text); });
     if (QCoreApplication::instance() != nullptr) {
         return 0;
     }

@@ -20,8 +20,6 @@ namespace uiplatform {
 namespace {
 
 std::mutex seamMutex;
-PopupResponder responder;
-std::vector<RecordedPopup> recorded;
 std::string fileSelectAnswer;
 
 std::mutex eventMutex;
@@ -36,21 +34,6 @@ struct UserEventWait {
 UserEventWait* currentWait = nullptr;
 
 std::vector<int> popupStack;
-
-// With a responder installed, records the popup and returns true with its answer.
-bool answerBySeam(const RecordedPopup& popup, int& answer) {
-    PopupResponder r;
-    {
-        const std::lock_guard lock(seamMutex);
-        if (!responder) {
-            return false;
-        }
-        recorded.push_back(popup);
-        r = responder;
-    }
-    answer = r(popup);
-    return true;
-}
 
 bool popScriptedEvent(int& panel, int& control) {
     const std::lock_guard lock(eventMutex);
@@ -70,7 +53,7 @@ int chooseFile(FileDialogKind kind, const std::string& start, const std::string&
                std::string_view typeList, std::string_view title, std::string& path) {
     RecordedPopup popup{std::string(title), shown};
     int answer = 0;
-    if (answerBySeam(popup, answer)) {
+    if (answerByPopupSeam(popup, answer)) {
         const std::lock_guard lock(seamMutex);
         path = fileSelectAnswer;
         fileSelectAnswer.clear();
@@ -113,7 +96,7 @@ using namespace uiplatform;
 int MessagePopup(std::string_view title, std::string_view message) {
     RecordedPopup popup{std::string(title), std::string(message)};
     int answer = 0;
-    if (answerBySeam(popup, answer)) {
+    if (answerByPopupSeam(popup, answer)) {
         return 0;
     }
     return callOnGui(
@@ -159,21 +142,6 @@ int DisplayImageFile(int panel, int control, std::string_view path) {
             return 0;
         },
         UIE_NOT_INITIALISED);
-}
-
-void SetPopupResponder(PopupResponder r) {
-    const std::lock_guard lock(seamMutex);
-    responder = std::move(r);
-}
-
-std::vector<RecordedPopup> RecordedPopups() {
-    const std::lock_guard lock(seamMutex);
-    return recorded;
-}
-
-void ClearRecordedPopups() {
-    const std::lock_guard lock(seamMutex);
-    recorded.clear();
 }
 
 void SetFileSelectAnswer(std::string path) {

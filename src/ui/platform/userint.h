@@ -15,6 +15,9 @@
 // script the commits that GetUserEvent waits for (PushUserEvent).
 #pragma once
 
+#include "reporting/popups.h"
+#include "settings/datafolder.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -194,16 +197,9 @@ int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultNam
                   std::string_view typeList, std::string_view title, std::string& path);
 int DisplayImageFile(int panel, int control, std::string_view path);
 
-// The popup seam. With a responder installed, MessagePopup and
-// FileSelectPopup do not show dialogs: each popup is recorded and answered.
-struct RecordedPopup {
-    std::string title;
-    std::string text;
-};
-using PopupResponder = std::function<int(const RecordedPopup& popup)>;
-void SetPopupResponder(PopupResponder responder); // empty function: real dialogs again
-std::vector<RecordedPopup> RecordedPopups();
-void ClearRecordedPopups();
+// The popup seam (reporting/popups.h): with a responder installed,
+// MessagePopup and FileSelectPopup do not show dialogs: each popup is
+// recorded and answered.
 // Answer of the next FileSelectPopup or FileSavePopup under a responder.
 void SetFileSelectAnswer(std::string path);
 // Queues a commit that GetUserEvent returns instead of waiting for the user.
@@ -247,10 +243,7 @@ int SplitPath(std::string_view path, std::string& drive, std::string& directory,
 // when it holds panels/, else the installed share folder.
 int GetDir(std::string& directory);
 void SetResourceDirOverride(std::filesystem::path directory); // tests
-// The per-user configuration folder ($XDG_CONFIG_HOME or ~/.config); the
-// program's data folder is "Tervik/DI Zavuverovera" below it.
-std::filesystem::path GetCommonAppDataFolder();
-std::filesystem::path GetProgramDataFolder();
+// The data folders: settings/datafolder.h.
 
 // --- Errors --------------------------------------------------------------
 std::string GetUILErrorString(int code);

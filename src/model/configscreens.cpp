@@ -1,6 +1,6 @@
-#include "ui/configscreens.h"
+#include "model/configscreens.h"
 
-#include "ui/guiitems.h"
+#include "items/guiitem.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,4 +1,4 @@
-#include "ui/configscreens.h"
+#include "model/configscreens.h"
 
 #include "model/sensortypes.h"
 
