@@ -6,6 +6,7 @@
 #include "i18n/strings.h"
 #include "link/comlink.h"
 #include "model/configrules.h"
+#include "model/verify.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -15,39 +16,11 @@
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr std::size_t kReportSize = 512;
-
-bool agree(const Measurement& a, const Measurement& b) {
-    return a.type == b.type && a.variant == b.variant && a.channel == b.channel &&
-           a.option == b.option;
-}
-
-void appendText(std::string& report, std::string_view text) {
-    report += text;
-    if (report.size() > kReportSize - 1) {
-        report.resize(kReportSize - 1);
-    }
-}
-
-template <class... Args> void appendLine(std::string& report, const char* fmt, Args... args) {
-    char line[128];
-    std::snprintf(line, sizeof line, fmt, args...);
-    appendText(report, line);
-}
-
-void appendMeasurement(std::string& report, const Measurement& s, const Measurement& r) {
-    appendLine(report, "Type:          %6c%6c\n\r", s.type, r.type);
-    appendLine(report, "Variant:       %6d%6d\n\r", s.variant, r.variant);
-    appendLine(report, "Channel:       %6d%6d\n\r", s.channel, r.channel);
-    appendLine(report, "Option(hex): %6X%6X\n\r", s.option, r.option);
-}
 
 class Progress {
 public:
@@ -118,44 +91,14 @@ int failExchange(Progress& progress, int result) {
 // Sends the sentence and decodes the answer into readBack.
 int exchangeProgram(Progress& progress, std::string& sentence, SensorRecord& readBack) {
     const PortLock lock;
-    const int port = setupGetPort();
     progress.update(50);
-    int result = comSend(port, sentence);
-    if (result != 0) {
-        return failExchange(progress, result);
-    }
-    printDebug("Sent:");
-    printDebug(sentence);
-    progress.update(75);
-    std::string answer;
-    result = comReceive(port, answer);
-    if (result != 0) {
-        return failExchange(progress, result);
-    }
-    printDebug("Received:");
-    printDebug(answer);
-    std::vector<std::string> fields;
-    int count = 0;
-    result = comDecode(answer, fields, count);
-    if (result != 0) {
-        return failExchange(progress, result);
-    }
-    for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
-        printDebug(fields[static_cast<std::size_t>(i)]);
-    }
-    result = comDecodeSensorMessage(readBack, answer);
-    if (result != 0) {
-        return failExchange(progress, result);
-    }
-    return 0;
-}
-
-bool sameChannelRefused(const SensorRecord& r) {
-    const Measurement& m1 = r.measurement[0];
-    const Measurement& m2 = r.measurement[1];
-    const bool exempt =
-        m1.type == NONE || m1.type == REMOTE || m2.type == NONE || m2.type == REMOTE;
-    return m1.channel == m2.channel && !exempt;
+    const int result =
+        comExchange(setupGetPort(), sentence, readBack, [&progress](ExchangeStage stage, int r) {
+            if (stage == ExchangeStage::Send && r == 0) {
+                progress.update(75);
+            }
+        });
+    return result == 0 ? 0 : failExchange(progress, result);
 }
 
 int programSteps(int panel, int control, int eventData1, int eventData2) {
@@ -168,7 +111,7 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
     getGuiSensorData(toProgram);
     toProgram.rs232Version = QBSENSOR.rs232Version;
     progress.update(25);
-    if (sameChannelRefused(toProgram)) {
+    if (channelsRefused(toProgram)) {
         rereadSilently(panel);
         showProgrammingError(progress, STR_SAME_CHANNELS_REFUSED);
         return 1;
@@ -205,38 +148,6 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
 }
 
 } // namespace
-
-int compareSensors(const SensorRecord& sent, const SensorRecord& received) {
-    const bool single = sent.measurement[1].type == NONE && received.measurement[1].type == NONE;
-    bool same = sent.serialNumber == received.serialNumber &&
-                sent.optionByte == received.optionByte &&
-                agree(sent.measurement[0], received.measurement[0]);
-    if (!single) {
-        same = same && agree(sent.measurement[1], received.measurement[1]);
-    }
-    if (same) {
-        return 0;
-    }
-    std::string report;
-    if (single) {
-        appendText(report, "              Sent   Received\n\r\n\r");
-    }
-    appendLine(report, "Serialnumber: %12d%12d\n\r", sent.serialNumber, received.serialNumber);
-    appendLine(report, "Option(hex):  %12X%12X\n\r", sent.optionByte, received.optionByte);
-    appendText(report, "\n\r");
-    appendText(report, "Measure #1\n\r");
-    appendMeasurement(report, sent.measurement[0], received.measurement[0]);
-    if (!single) {
-        appendText(report, "\n\r");
-        appendText(report, "Measure #2\n\r");
-        appendMeasurement(report, sent.measurement[1], received.measurement[1]);
-    }
-    errorSetType(ERROR_GROUP_TYPE_CODES, 2, 0, 0);
-    errorSetFunction("compareSensors()");
-    errorSetDescription("Programming error");
-    errorSetAction(report);
-    return 1;
-}
 
 int cmdProgram(int panel, int control, int event, void*, int eventData1, int eventData2) {
     if (event == EVENT_COMMIT) {

@@ -62,47 +62,18 @@ int failRead(Progress& progress, int result) {
     return result;
 }
 
-void printFields(const std::vector<std::string>& fields, int count) {
-    for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
-        printDebug(fields[static_cast<std::size_t>(i)]);
-    }
-}
-
 // The exchange: request, answer, split, decode into QBSENSOR.
 int exchangeStatus(Progress& progress) {
     const PortLock lock;
-    const int port = setupGetPort();
     std::string request(kStatusRequest);
-    int result = comSend(port, request);
-    progress.update(25);
-    if (result != 0) {
-        return failRead(progress, result);
-    }
-    printDebug("Sent:");
-    printDebug(request);
-    std::string answer;
-    result = comReceive(port, answer);
-    progress.update(50);
-    if (result != 0) {
-        errorSetUserType(6);
-        return failRead(progress, result);
-    }
-    printDebug("Received:");
-    printDebug(answer);
-    std::vector<std::string> fields;
-    int count = 0;
-    result = comDecode(answer, fields, count);
-    progress.update(75);
-    if (result != 0) {
-        return failRead(progress, result);
-    }
-    printFields(fields, count);
-    result = comDecodeSensorMessage(QBSENSOR, answer);
-    progress.update(100);
-    if (result != 0) {
-        return failRead(progress, result);
-    }
-    return 0;
+    const int result =
+        comExchange(setupGetPort(), request, QBSENSOR, [&progress](ExchangeStage stage, int r) {
+            progress.update(25 * (static_cast<int>(stage) + 1));
+            if (stage == ExchangeStage::Receive && r != 0) {
+                errorSetUserType(6);
+            }
+        });
+    return result == 0 ? 0 : failRead(progress, result);
 }
 
 void setReadButtons(bool changed) {

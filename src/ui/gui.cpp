@@ -4,6 +4,7 @@
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"
+#include "model/optionrings.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
@@ -26,15 +27,8 @@ constexpr std::string_view kLanguageError = "Language error";
 constexpr std::array<std::string_view, 6> kFpgaFunctions = {
     "Height", "Spread/Rem.", "Remote", "Geometry", "Vimbo", "Height S.E."};
 
-// Sentence generation 3 and 4 as rs232Version numbers them.
-constexpr int kGeneration3 = 2;
+// Sentence generation 4 as rs232Version numbers it.
 constexpr int kGeneration4 = 3;
-
-// Values of the two-position remote rings for a two-channel pair.
-constexpr std::uint8_t kRemotePair13 = 0x01; // "1 and 3"
-constexpr std::uint8_t kRemotePair24 = 0x41; // "2 and 4"
-// Remote bits that a generation-3 two-channel sensor always carries.
-constexpr std::uint8_t kGeneration3PairBit = 0x80;
 
 // printf-style text; a NUL character ends it, as it would in C.
 template <typename... Args> std::string format(const char* fmt, Args... args) {
@@ -50,30 +44,6 @@ GuiItem& item(int number) {
         getGuiItems(guiItemList);
     }
     return (*guiItemList)[static_cast<std::size_t>(number)];
-}
-
-bool isTwoChannelPair(char first, char second) {
-    return (first == SPREAD && second == SPREAD) || (first == GEOMETRY && second == GEOMETRY);
-}
-
-bool usesVimboRing(char first, char second) {
-    return first == GEOMETRY && (second == GEOMETRY || second == NONE);
-}
-
-// A two-channel pair shows its remote code as a pair of channels; a
-// generation-3 pair also reports the high bit, which the pair rings do not show.
-std::uint8_t pairRemoteValue(std::uint8_t bits, bool generation3) {
-    if (generation3) {
-        bits &= static_cast<std::uint8_t>(~kGeneration3PairBit);
-    }
-    switch (bits) {
-    case 0x00:
-        return kRemotePair13;
-    case 0x40:
-        return kRemotePair24;
-    default:
-        return bits;
-    }
 }
 
 std::string measureCode(const Measurement& m) {
@@ -167,30 +137,15 @@ void setRecordToChannels(const SensorRecord& r) {
 }
 
 void setRecordToOptionRings(const SensorRecord& r) {
-    const std::uint8_t option = r.optionByte;
-    item(GUI_UPDATE_RATE).byteValue = option & OPTION_SPEED_MASK;
-    item(GUI_SHOW_CHANNEL).byteValue = option & OPTION_SHOW_MASK;
-    item(GUI_LED_CONTROL).byteValue = option & OPTION_LED_MASK;
-    item(GUI_PING_CONTROL).byteValue = option & OPTION_PING_MASK;
-    item(GUI_LISTENING_MODE).byteValue = option & OPTION_SPEED_MASK;
-
-    const char first = r.measurement[0].type;
-    const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
-    const std::uint8_t remote = option & OPTION_REMOTE_MASK;
-    item(GUI_REMOTE).byteValue =
-        isTwoChannelPair(first, second) ? pairRemoteValue(remote, generation3) : remote;
-    item(GUI_VIMBO).byteValue = isTwoChannelPair(first, second) || usesVimboRing(first, second)
-                                    ? pairRemoteValue(remote, generation3)
-                                    : remote;
-
-    std::uint8_t number = remote;
-    const std::uint8_t channel = r.measurement[0].channel;
-    if (first == CATCH_KD318 && channel >= 1 && channel <= 4) {
-        // A KD318 catch sensor keeps its channel in the number bits.
-        number = static_cast<std::uint8_t>((channel - 1) << 6);
-    }
-    item(GUI_NUMBER).byteValue = number;
+    const OptionRings rings = optionRingsOf(r);
+    item(GUI_UPDATE_RATE).byteValue = rings.updateRate;
+    item(GUI_SHOW_CHANNEL).byteValue = rings.showChannel;
+    item(GUI_LED_CONTROL).byteValue = rings.ledControl;
+    item(GUI_PING_CONTROL).byteValue = rings.pingControl;
+    item(GUI_LISTENING_MODE).byteValue = rings.listeningMode;
+    item(GUI_REMOTE).byteValue = rings.remote;
+    item(GUI_VIMBO).byteValue = rings.vimbo;
+    item(GUI_NUMBER).byteValue = rings.number;
 }
 
 void setRecordToInformation(const SensorRecord& r) {
@@ -206,37 +161,16 @@ void setRecordToInformation(const SensorRecord& r) {
 }
 
 void readOptionBits(SensorRecord& r) {
-    const char first = r.measurement[0].type;
-    const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
-
-    std::uint8_t remote = 0;
-    if (usesVimboRing(first, second)) {
-        remote = item(GUI_VIMBO).byteValue & OPTION_REMOTE_MASK;
-        if (generation3) {
-            remote |= kGeneration3PairBit;
-        }
-    } else {
-        remote = item(GUI_REMOTE).byteValue & OPTION_REMOTE_MASK;
-        if (first == SPREAD && second == SPREAD && generation3) {
-            remote |= kGeneration3PairBit;
-        }
-    }
-
-    std::uint8_t number = item(GUI_NUMBER).byteValue & OPTION_REMOTE_MASK;
-    if (first == CATCH_KD318) {
-        r.measurement[0].channel = static_cast<std::uint8_t>((number >> 6) + 1);
-        number = 0;
-    }
-
-    const std::uint8_t option = (item(GUI_UPDATE_RATE).byteValue & OPTION_SPEED_MASK) |
-                                (item(GUI_LED_CONTROL).byteValue & OPTION_LED_MASK) |
-                                (item(GUI_PING_CONTROL).byteValue & OPTION_PING_MASK) |
-                                (item(GUI_SHOW_CHANNEL).byteValue & OPTION_SHOW_MASK) | remote |
-                                number | (item(GUI_LISTENING_MODE).byteValue & OPTION_SPEED_MASK);
-    r.optionByte = option;
-    r.measurement[0].option = option;
-    r.measurement[1].option = option;
+    OptionRings rings;
+    rings.updateRate = item(GUI_UPDATE_RATE).byteValue;
+    rings.showChannel = item(GUI_SHOW_CHANNEL).byteValue;
+    rings.ledControl = item(GUI_LED_CONTROL).byteValue;
+    rings.pingControl = item(GUI_PING_CONTROL).byteValue;
+    rings.listeningMode = item(GUI_LISTENING_MODE).byteValue;
+    rings.remote = item(GUI_REMOTE).byteValue;
+    rings.vimbo = item(GUI_VIMBO).byteValue;
+    rings.number = item(GUI_NUMBER).byteValue;
+    applyOptionRings(rings, r);
 }
 
 void readFormIntoRecord(SensorRecord& r) {
