@@ -1,12 +1,14 @@
 // qb-sensor-sim: runs the simulated sensor until SIGINT or SIGTERM (or until it hangs up
 // on request), then removes its link.
 #include "qbsim.h"
+#include "sensorline.h"
 #include "simoptions.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +49,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << simulator.slavePath() << std::endl;
+    // --line N: after each programming a fresh sensor like the first, N times.
+    std::unique_ptr<qbsim::SensorLine> line;
+    if (options.line > 0) {
+        line = std::make_unique<qbsim::SensorLine>(
+            simulator, std::vector<qbsim::SensorState>(static_cast<std::size_t>(options.line),
+                                                       options.config.state));
+    }
 
     int received = 0;
     sigwait(&signals, &received);

@@ -149,6 +149,7 @@ std::uint8_t toByte(const std::string& key, const std::string& value) {
 const std::array kSettings{
     Setting{"generation", true, [](Options&, const std::string&, const std::string&) {}},
     Setting{"link", true, [](Options& o, const std::string&, const std::string& v) { o.config.linkPath = v; }},
+    Setting{"line", true, [](Options& o, const std::string& k, const std::string& v) { o.line = static_cast<int>(toInteger(k, v, 10, 0, 100000)); }},
     Setting{"verbose", false, [](Options& o, const std::string& k, const std::string& v) { o.verbose = toFlag(k, v); }},
     Setting{"help", false, [](Options& o, const std::string& k, const std::string& v) { o.help = toFlag(k, v); }},
     // Wire and sleep
@@ -330,6 +331,8 @@ interrupted. Every OPTION may also stand as a key=value line in a --config file.
   --link PATH                make PATH a symbolic link to the terminal (e.g. the data
                              folder's ports/COM1); removed on exit
   --verbose                  trace the traffic on standard error
+  --line N                   after each programming, unplug the sensor and plug in a
+                             fresh one like the first, N times (a production line)
   --help                     show this text
 
 Wire and sleep:

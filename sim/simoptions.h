@@ -12,6 +12,7 @@ namespace qbsim {
 struct Options {
     Config config;
     bool verbose = false; // trace the traffic on standard error
+    int line = 0;         // sensors plugged in after the first, one after each programming
     bool help = false;
 };
 

@@ -97,6 +97,20 @@ int fetchFunctionList(int port, SensorRecord& record, std::string& answer) {
 
 } // namespace
 
+int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause) {
+    progress(25);
+    std::string burst(kWakeupBurstLength, kWakeupByte);
+    if (const int r = uartSend(port, burst, kWakeupBurstLength); r != 0) {
+        return r;
+    }
+    // The sensor gets a moment of quiet before the first request.
+    progress(50);
+    pause(kWakeupPause);
+    progress(75);
+    pause(kWakeupPause);
+    return 0;
+}
+
 int comWakeupWithMessage(int port, int parentPanel) {
     SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
     std::string text;
@@ -105,21 +119,44 @@ int comWakeupWithMessage(int port, int parentPanel) {
         return r;
     }
     const int box = showMessage(parentPanel, text);
-    updateMessage(box, 25);
-    std::string burst(kWakeupBurstLength, kWakeupByte);
-    if (const int r = uartSend(port, burst, kWakeupBurstLength); r != 0) {
-        removeMessage(box);
-        SetMouseCursor(VAL_DEFAULT_CURSOR);
-        return r;
-    }
-    // The sensor gets a moment of quiet before the first request.
-    updateMessage(box, 50);
-    Delay(kWakeupPause);
-    updateMessage(box, 75);
-    Delay(kWakeupPause);
+    const int r = comWakeup(
+        port, [box](int percent) { updateMessage(box, percent); },
+        [](double seconds) { Delay(seconds); });
     removeMessage(box);
     SetMouseCursor(VAL_DEFAULT_CURSOR);
-    return 0;
+    return r;
+}
+
+int comExchange(int port, std::string& sentence, SensorRecord& record,
+                const ExchangeObserver& observe) {
+    int result = comSend(port, sentence);
+    observe(ExchangeStage::Send, result);
+    if (result != 0) {
+        return result;
+    }
+    printDebug("Sent:");
+    printDebug(sentence);
+    std::string answer;
+    result = comReceive(port, answer);
+    observe(ExchangeStage::Receive, result);
+    if (result != 0) {
+        return result;
+    }
+    printDebug("Received:");
+    printDebug(answer);
+    std::vector<std::string> fields;
+    int count = 0;
+    result = comDecode(answer, fields, count);
+    observe(ExchangeStage::Split, result);
+    if (result != 0) {
+        return result;
+    }
+    for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
+        printDebug(fields[static_cast<std::size_t>(i)]);
+    }
+    result = comDecodeSensorMessage(record, answer);
+    observe(ExchangeStage::Decode, result);
+    return result;
 }
 
 int comSend(int port, std::string& sentence) {

@@ -6,6 +6,7 @@
 
 #include "model/sensorrecord.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,25 @@ inline constexpr int kMaxFieldLength = 39;
 inline constexpr int kMaxSentenceLength = 255;
 inline constexpr int kFunctionListBufferSize = 128;
 
+// The stages of one exchange with the sensor, in order.
+enum class ExchangeStage { Send, Receive, Split, Decode };
+// Told the percentage of the wake-up reached (25, 50, 75).
+using WakeupProgress = std::function<void(int percent)>;
+// Waits the given time (the window keeps painting meanwhile, a program
+// without one sleeps).
+using WakeupPause = std::function<void(double seconds)>;
+// Told each stage of an exchange with its result, before that result is
+// looked at.
+using ExchangeObserver = std::function<void(ExchangeStage stage, int result)>;
+
+// Wakes the sensor: the burst, then a moment of quiet before the first request.
+int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause);
 int comWakeupWithMessage(int port, int parentPanel);
+// Sends `sentence` (its checksum appended), receives the sensor's status
+// answer, logs both with the answer's fields and decodes the answer into
+// `record`. 0, or the result of the stage that failed.
+int comExchange(int port, std::string& sentence, SensorRecord& record,
+                const ExchangeObserver& observe);
 int comSend(int port, std::string& sentence);
 int comReceive(int port, std::string& answer);
 int comDecode(std::string_view text, std::vector<std::string>& fields, int& count);

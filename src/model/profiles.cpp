@@ -72,3 +72,14 @@ void setProfile(int profile) {
 int getCurrentProfile() {
     return profiles.current;
 }
+
+std::int32_t profileItemMode(int profile, int item) {
+    if (isProfile(profile)) {
+        for (const ProfileModes& row : kProfileModes) {
+            if (row.item == item) {
+                return row.modes[static_cast<std::size_t>(profile)];
+            }
+        }
+    }
+    return PROFILE_KEEP_MODE;
+}

@@ -23,3 +23,6 @@ void initProfiles(int profile, GuiItemTable* guiItems);
 void makeProfileItemList(GuiItemTable* guiItems);
 void setProfile(int profile);
 int getCurrentProfile();
+// 1 when the item can be changed in the profile, 0 when it is shown only,
+// PROFILE_KEEP_MODE when the profile leaves the item's own mode.
+std::int32_t profileItemMode(int profile, int item);
