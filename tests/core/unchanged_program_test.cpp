@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -669,6 +670,10 @@ const FixedRow kFixedRows[] = {
     {"Channel45Generation2", 2, 0, [](auto& s) { s.m[0].channel = 45; }, "$RV52,45,C,01*",
      kChannel1, 45},
 };
+
+void PrintTo(const FixedRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MeasuredCase : public UnchangedProgram, public ::testing::WithParamInterface<FixedRow> {};
 
