@@ -5,12 +5,18 @@
 // passing. Edge statuses first, then seeded random ones.
 #include "core/appstate.h"
 #include "core/communication.h"
+#include "core/programsensor.h"
 #include "core/startup.h"
+#include "link/comlink.h"
+#include "model/configrules.h"
+#include "protocol/sentences.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
+#include "ui/gui.h"
 #include "ui/platform/userint.h"
 
 #include "qbsim.h"
+#include "simsentence.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -169,6 +176,18 @@ Expectation expect(const qbsim::SensorState& s, int profile) {
     default:
         return expectGen4(s, profile);
     }
+}
+
+// What the sensor holds after the Program: what it held, but a generation-3
+// twin takes the bit it always carries, and measurement #2 takes
+// measurement #1's option byte, the one the window shows (generations 2 and
+// 3 report no other; generation 4 is sent the one byte for both).
+qbsim::SensorState keptAsRead(qbsim::SensorState s) {
+    if (s.generation == 3 && s.code == 'U') {
+        s.m[0].option |= 0x80;
+    }
+    s.m[1].option = s.m[0].option;
+    return s;
 }
 
 // --- statuses ---------------------------------------------------------------
@@ -340,6 +359,7 @@ protected:
         int exitStatus = 0;
         ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
         started_ = true;
+        popups_.clear(); // the first start writes the defaults file and says so
     }
 
     void TearDown() override {
@@ -397,6 +417,119 @@ protected:
         return "";
     }
 
+    // The same Program without the serial line, for many statuses a second:
+    // the status sentence the simulated sensor makes goes through the
+    // program's decoder, the form on the window and the program's builder;
+    // the status the sensor answers after taking the sentence is decoded
+    // again and compared as the verification compares it.
+    std::string checkDirect(const qbsim::SensorState& status, int profile) {
+        const Expectation e = expect(status, profile);
+        // A full debug window makes every line slow to add.
+        debugClearLog();
+        ResetTextBox(panelDebug, DEBUG_TEXTBOX, "");
+        SensorRecord read;
+        const bool readable = decodeStatus(status, read) == 0;
+        auto config = std::make_unique<SensorTypeConfig>();
+        const int configResult = readable ? getSensorTypeConfig(read, *config) : 1;
+        if (e.kind == Expectation::ReadFails) {
+            return configResult != 0 && configResult != -1 ? "" : "the read did not fail";
+        }
+        if (configResult != 0 && configResult != -1) {
+            return "the read failed: " + errorGetDescription() + " " + errorGetAction();
+        }
+        setGuiConfiguration(*config);
+        setGuiSensorData(read);
+        refreshGui();
+        SensorRecord toProgram = read;
+        getGuiSensorData(toProgram);
+        toProgram.rs232Version = read.rs232Version;
+        std::string sentence;
+        const bool refused =
+            sameChannelsRefused(toProgram) || comCreateProgramString(toProgram, sentence) != 0;
+        if (e.kind == Expectation::Refused) {
+            return refused ? "" : "not refused: " + sentence;
+        }
+        if (refused) {
+            return "refused: " + errorGetDescription() + " " + errorGetAction();
+        }
+        if (sentence != e.sentence) {
+            return "built " + sentence + " instead of " + e.sentence;
+        }
+        qbsim::SensorState programmed = status;
+        if (!qbsim::applyProgramming(programmed, sentence.substr(1, sentence.size() - 2))) {
+            return "the sensor does not take " + sentence;
+        }
+        SensorRecord readBack = read;
+        if (decodeStatus(programmed, readBack) != 0) {
+            return "the answer does not decode";
+        }
+        if (compareSensors(toProgram, readBack) != 0) {
+            return "verification: " + errorGetAction();
+        }
+        return programmed == keptAsRead(status) ? ""
+                                                : "the sensor now holds " + describe(programmed);
+    }
+
+    // What a read makes of the status: the generation found from the comma
+    // count, the program's decoder, and in generation 4 the function list.
+    static int decodeStatus(const qbsim::SensorState& status, SensorRecord& record) {
+        const std::string answer = qbsim::frameSentence(qbsim::statusBody(status));
+        record.rs232Version = findRS232Version(answer);
+        switch (record.rs232Version) {
+        case 1:
+            return decodeVer2Sentence(answer, record);
+        case 2:
+            return decodeVer3Sentence(answer, record);
+        case 3:
+            if (const int result = decodeVer4Sentence(answer, record); result != 0) {
+                return result;
+            }
+            return storeFunctions(qbsim::frameSentence(qbsim::functionListBody(status)), record);
+        default:
+            return 1;
+        }
+    }
+
+    // "RV52,ANS,2,<count>,<entry>,...": split by the program's splitter.
+    static int storeFunctions(const std::string& answer, SensorRecord& record) {
+        std::vector<std::string> fields;
+        int count = 0;
+        if (const int result = comDecode(answer, fields, count); result != 0) {
+            return result;
+        }
+        const int entries = std::min({count - 4, std::atoi(fields.at(3).c_str()), MAX_FUNCTIONS});
+        record.functionCount = static_cast<std::uint8_t>(std::max(entries, 0));
+        for (std::size_t i = 0; i < record.functionCount; ++i) {
+            const std::string& entry = fields.at(4 + i);
+            record.functionType[i] = entry.empty() ? '\0' : entry[0];
+            record.functionVariant[i] = entry.size() < 2 ? '\0' : entry[1];
+        }
+        return 0;
+    }
+
+    // Program refuses two measurements on one channel unless one is none or a remote.
+    static bool sameChannelsRefused(const SensorRecord& r) {
+        const Measurement& a = r.measurement[0];
+        const Measurement& b = r.measurement[1];
+        const bool exempt =
+            a.type == NONE || a.type == REMOTE || b.type == NONE || b.type == REMOTE;
+        return a.channel == b.channel && !exempt;
+    }
+
+    // Reads the sensor, then leaves the form holding its measurement in the
+    // second place, on channel 7, with the first place empty (no choice of the
+    // rings leads there: a type change puts a lone measurement first).
+    void showLoneSecondMeasurement(const qbsim::SensorState& status) {
+        sim_->setState(status);
+        CommitControl(panelHandle, kEstablish);
+        SensorRecord lone = QBSENSOR;
+        lone.measurement[1] = lone.measurement[0];
+        lone.measurement[1].channel = 7;
+        lone.measurement[0].type = NONE;
+        setGuiSensorData(lone);
+        refreshGui();
+    }
+
     std::string firstPopup() const {
         std::string out;
         for (const auto& popup : popups_.popups()) {
@@ -449,12 +582,176 @@ TEST_F(UnchangedProgram, SendsWhatWasReadAndVerifies) {
     }
 }
 
+// Thousands of statuses through the decoder, the form and the builder, in a
+// few seconds; DIZ_PROPERTY_FAST_COUNT sets the random statuses per profile
+// and generation.
+TEST_F(UnchangedProgram, FormAndBuilderKeepEveryStatus) {
+    const std::uint32_t seed = seedOfRun();
+    RecordProperty("seed", std::to_string(seed));
+    StatusMaker maker(seed);
+    const char* count = std::getenv("DIZ_PROPERTY_FAST_COUNT");
+    const int kRandomPerProfileAndGeneration = count != nullptr ? std::atoi(count) : 300;
+    int checked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int profile : {0, 1, 2}) {
+        setProfile(profile);
+        std::vector<qbsim::SensorState> statuses = edgeStatuses();
+        const std::vector<qbsim::SensorState> unreadable = unreadableStatuses();
+        statuses.insert(statuses.end(), unreadable.begin(), unreadable.end());
+        for (int generation : {2, 3, 4}) {
+            for (int i = 0; i < kRandomPerProfileAndGeneration; ++i) {
+                statuses.push_back(maker.random(generation));
+            }
+        }
+        for (const qbsim::SensorState& status : statuses) {
+            const std::string fault = checkDirect(status, profile);
+            ASSERT_EQ(fault, "") << "seed " << seed << " (DIZ_PROPERTY_SEED), profile " << profile
+                                 << ", " << describe(status);
+            ++checked;
+        }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("%d statuses through the form in %.2f s (seed %u)\n", checked, took.count(), seed);
+}
+
 TEST_F(UnchangedProgram, StatusesTheWindowCannotShowEndTheCommunication) {
     for (const qbsim::SensorState& status : unreadableStatuses()) {
         SCOPED_TRACE(describe(status));
         EXPECT_EQ(check(status, 0), "");
         EXPECT_EQ(sim_->counters().programmed, 0);
     }
+}
+
+// --- measured cases ---------------------------------------------------------
+
+constexpr int kSerialNumber = 9;
+
+// A status read through the window and programmed back unchanged: the exact
+// sentence on the wire, nothing reported, the sensor as it was, and (where
+// given) the value the window shows.
+struct FixedRow {
+    const char* name;
+    int generation;
+    int profile;
+    void (*change)(qbsim::SensorState&);
+    const char* sentence; // without checksum
+    int shownControl;     // 0: none checked
+    int shownValue;
+};
+
+const FixedRow kFixedRows[] = {
+    {"Serial70000Factory", 4, 2, [](auto& s) { s.serialNumber = 70000; },
+     "$RV52,S1,02,28,D1,16,28,00,70000*", kSerialNumber, 70000},
+    {"Serial70000User", 4, 0, [](auto& s) { s.serialNumber = 70000; },
+     "$RV52,S1,02,28,D1,16,28,00*", kSerialNumber, 70000},
+    {"Serial0Factory", 4, 2, [](auto& s) { s.serialNumber = 0; },
+     "$RV52,S1,02,28,D1,16,28,00,00000*", kSerialNumber, 0},
+    {"Serial99999Factory", 4, 2, [](auto& s) { s.serialNumber = 99999; },
+     "$RV52,S1,02,28,D1,16,28,00,99999*", kSerialNumber, 99999},
+    {"Serial70000Generation3Factory", 3, 2,
+     [](auto& s) {
+         s.serialNumber = 70000;
+         s.m[0].option = s.m[1].option = 0x81;
+     },
+     "$RV52,02,U,81,03,70000*", kSerialNumber, 70000},
+    {"RemoteOnChannel5Option28", 4, 0,
+     [](auto& s) {
+         s.m[0] = {'R', 1, 5, 0x28};
+     },
+     "$RV52,R1,05,28,D1,16,28,00*", 0, 0},
+    {"Channel45", 4, 0, [](auto& s) { s.m[0].channel = 45; }, "$RV52,S1,45,28,D1,16,28,00*",
+     kChannel1, 45},
+    {"Channel45Generation3", 3, 1,
+     [](auto& s) {
+         s.m[0].channel = 45;
+         s.m[0].option = s.m[1].option = 0x81;
+     },
+     "$RV52,45,U,81,03*", kChannel1, 45},
+    {"Channel45Generation2", 2, 0, [](auto& s) { s.m[0].channel = 45; }, "$RV52,45,C,01*",
+     kChannel1, 45},
+};
+
+void PrintTo(const FixedRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class MeasuredCase : public UnchangedProgram, public ::testing::WithParamInterface<FixedRow> {};
+
+TEST_P(MeasuredCase, ProgrammedBackUnchanged) {
+    const FixedRow& row = GetParam();
+    qbsim::SensorState status = qbsim::defaultState(row.generation);
+    row.change(status);
+    setProfile(row.profile);
+    sim_->setState(status);
+    CommitControl(panelHandle, kEstablish);
+    ASSERT_EQ(state, 1) << firstPopup();
+    if (row.shownControl != 0) {
+        int shown = -1;
+        ASSERT_EQ(GetCtrlVal(panelHandle, row.shownControl, shown), 0);
+        EXPECT_EQ(shown, row.shownValue);
+    }
+    sim_->clearLog();
+    CommitControl(panelHandle, kProgram);
+    std::vector<std::string> wanted{onWire(row.sentence)};
+    if (row.generation == 4) {
+        wanted.emplace_back(kFunctionRequest);
+    }
+    EXPECT_EQ(sim_->sentences(), wanted);
+    EXPECT_EQ(firstPopup(), "");
+    EXPECT_EQ(sim_->counters().programmed, 1);
+    EXPECT_EQ(sim_->state(), status) << describe(sim_->state());
+}
+
+INSTANTIATE_TEST_SUITE_P(UnchangedProgram, MeasuredCase, ::testing::ValuesIn(kFixedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const qbsim::SensorState kTemperatureSensor3 = with(3, [](auto& s) {
+    s.code = 'T';
+    s.m[0] = {'T', 1, 4, 0x21};
+});
+
+// Generation 3 carries one channel, measurement #1's: a lone temperature
+// measurement in the second place, with the first place empty on channel 4,
+// is refused rather than sent on channel 4.
+TEST_F(UnchangedProgram, LoneSecondMeasurementInGeneration3IsRefused) {
+    const qbsim::SensorState status = kTemperatureSensor3;
+    showLoneSecondMeasurement(status);
+    ASSERT_EQ(state, 1) << firstPopup();
+    sim_->clearLog();
+    CommitControl(panelHandle, kProgram);
+
+    EXPECT_EQ(sim_->sentences(), std::vector<std::string>{std::string(kStatusRequest)});
+    ASSERT_EQ(popups_.popups().size(), 1u) << firstPopup();
+    EXPECT_EQ(popups_.popups()[0].title, "PROGRAMMING ERROR");
+    EXPECT_EQ(popups_.popups()[0].text, "Invalid combination of sensor measurements");
+    EXPECT_EQ(sim_->counters().programmed, 0);
+    EXPECT_EQ(sim_->state(), status);
+    EXPECT_EQ(state, 1);
+}
+
+// A refused Program whose re-read finds the sensor silent: the read reports
+// the failure, then Program reports it again, and both boxes are the same.
+TEST_F(UnchangedProgram, RefusalThenFailedRereadShowsTheSameBoxTwice) {
+    const qbsim::SensorState status = kTemperatureSensor3;
+    showLoneSecondMeasurement(status);
+    ASSERT_EQ(state, 1) << firstPopup();
+    qbsim::Misbehaviour mute;
+    mute.silent = true;
+    mute.applyTo = qbsim::StatusAnswer;
+    sim_->setMisbehaviour(mute);
+    CommitControl(panelHandle, kProgram);
+
+    const auto popups = popups_.popups();
+    ASSERT_EQ(popups.size(), 2u) << firstPopup();
+    for (const auto& popup : popups) {
+        EXPECT_EQ(popup.title, "COMMUNICATION ERROR");
+        EXPECT_EQ(popup.text,
+                  "Description:\n\rError reading sensor status\n\r\n\rAction:\n\rCheck "
+                  "special cable\n\rCheck low voltage battery\n\rCheck if water switch is "
+                  "active\n\r");
+    }
+    EXPECT_EQ(sim_->counters().programmed, 0);
+    EXPECT_EQ(sim_->state(), status);
 }
 
 } // namespace
