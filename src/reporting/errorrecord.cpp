@@ -6,17 +6,6 @@
 
 namespace {
 
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int userType = 0;
-    int status = 0;
-    int state = 0;
-    FixedText<kErrorFunctionBytes + 1> function{};
-    FixedText<kErrorTextBytes + 1> description{};
-    FixedText<kErrorTextBytes + 1> action{};
-};
-
 // The keep-alive thread reports through the same record, so every access
 // takes the lock; the record itself holds whichever failure came last.
 std::mutex recordMutex;

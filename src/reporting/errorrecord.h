@@ -2,6 +2,8 @@
 // shown by the command at the top (errorShow, in the user interface).
 #pragma once
 
+#include "reporting/fixedtext.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,18 @@ inline constexpr int ERROR_GROUP_HELP = 1792;
 // Texts are cut to these many bytes (at a character boundary).
 inline constexpr std::size_t kErrorFunctionBytes = 255;
 inline constexpr std::size_t kErrorTextBytes = 511;
+
+// The record itself, texts held in fixed capacities as the record keeps them.
+struct ErrorRecord {
+    int group = 0;
+    int type = 0;
+    int userType = 0;
+    int status = 0;
+    int state = 0;
+    FixedText<kErrorFunctionBytes + 1> function{};
+    FixedText<kErrorTextBytes + 1> description{};
+    FixedText<kErrorTextBytes + 1> action{};
+};
 
 void errorSetType(int group, int type, int status, int state);
 void errorSetFunction(std::string_view text);

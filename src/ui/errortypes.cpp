@@ -9,18 +9,6 @@
 
 namespace {
 
-// The report's own copy of the error record, with the record's capacities.
-struct ErrorRecord {
-    int group = 0;
-    int type = 0;
-    int userType = 0;
-    int status = 0;
-    int state = 0;
-    FixedText<kErrorFunctionBytes + 1> function{};
-    FixedText<kErrorTextBytes + 1> description{};
-    FixedText<kErrorTextBytes + 1> action{};
-};
-
 ErrorRecord copyOf(const ErrorSnapshot& s) {
     ErrorRecord e;
     e.group = s.group;
