@@ -282,6 +282,22 @@ void discardKeepAliveTimer() {
     }
 }
 
+int comWakeupWithMessage(int port, int parentPanel) {
+    SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
+    std::string text;
+    if (const int r = getStringItemText(STR_WAKING_UP_SENSOR, text); r != 0) {
+        SetMouseCursor(VAL_DEFAULT_CURSOR);
+        return r;
+    }
+    const int box = showMessage(parentPanel, text);
+    const int r = comWakeup(
+        port, [box](int percent) { updateMessage(box, percent); },
+        [](double seconds) { Delay(seconds); });
+    removeMessage(box);
+    SetMouseCursor(VAL_DEFAULT_CURSOR);
+    return r;
+}
+
 int terminateCommunication(int showMessage) {
     keepAliveTimerEnable(false);
     SuspendTimerCallbacks();

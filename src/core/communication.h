@@ -11,6 +11,9 @@ int cmdQuit(int panel, int control, int event, void* data, int eventData1, int e
 int timerCallback(int panel, int control, int event, void* data, int eventData1, int eventData2);
 
 int terminateCommunication(int showMessage);
+// Wakes the sensor on `port` with the hour-glass cursor and a progress box on
+// parentPanel, the window painted while it waits; 0, or the link's result.
+int comWakeupWithMessage(int port, int parentPanel);
 // The window's look without communication: only Establish Communication and
 // Quit (and the two dialog controls) can be used. GUI thread only.
 void showIdleLook();

@@ -1,6 +1,5 @@
 #include "link/comlink.h"
 
-#include "i18n/strings.h"
 #include "link/checksum.h"
 #include "link/uart.h"
 #include "model/profiles.h"
@@ -10,8 +9,6 @@
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
 #include "settings/setup.h"
-#include "ui/messagebox.h"
-#include "ui/platform/userint.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -109,22 +106,6 @@ int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause
     progress(75);
     pause(kWakeupPause);
     return 0;
-}
-
-int comWakeupWithMessage(int port, int parentPanel) {
-    SetMouseCursor(VAL_HOUR_GLASS_CURSOR);
-    std::string text;
-    if (const int r = getStringItemText(STR_WAKING_UP_SENSOR, text); r != 0) {
-        SetMouseCursor(VAL_DEFAULT_CURSOR);
-        return r;
-    }
-    const int box = showMessage(parentPanel, text);
-    const int r = comWakeup(
-        port, [box](int percent) { updateMessage(box, percent); },
-        [](double seconds) { Delay(seconds); });
-    removeMessage(box);
-    SetMouseCursor(VAL_DEFAULT_CURSOR);
-    return r;
 }
 
 int comExchange(int port, std::string& sentence, SensorRecord& record,

@@ -31,7 +31,6 @@ using ExchangeObserver = std::function<void(ExchangeStage stage, int result)>;
 
 // Wakes the sensor: the burst, then a moment of quiet before the first request.
 int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause);
-int comWakeupWithMessage(int port, int parentPanel);
 // Sends `sentence` (its checksum appended), receives the sensor's status
 // answer, logs both with the answer's fields and decodes the answer into
 // `record`. 0, or the result of the stage that failed.

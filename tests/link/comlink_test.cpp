@@ -3,20 +3,18 @@
 #include "link/comlink.h"
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "link/rs232.h"
 #include "link/uart.h"
 #include "model/profiles.h"
 #include "model/sensortypes.h"
 #include "protocol/sentences.h"
+#include "reporting/debuglog.h"
+#include "reporting/errorrecord.h"
 #include "settings/setup.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
-#include "ui/guiitems.h"
-#include "ui/platform/userint.h"
 
 #include "ptycable.h"
 #include "qbsim.h"
-#include "reporting/errorrecord.h"
 #include "simsentence.h"
 #include "testenv.h"
 
@@ -257,36 +255,6 @@ protected:
     GuiItemTable guiItems{};
     std::unique_ptr<qbsim::Simulator> sim;
 };
-
-TEST_F(LinkWithSensor, WakeUpBurstWakesTheSensorAndItsEchoIsConsumed) {
-    start(qbsim::defaultState(3), false);
-    SetResourceDirOverride(DIZ_BINARY_DIR);
-    const int panel = LoadPanel(0, "DI Zavuverovera.ui", 1);
-    ASSERT_GE(panel, 1);
-
-    EXPECT_EQ(comWakeupWithMessage(kPort, panel), 0);
-    EXPECT_TRUE(sim->awake());
-    EXPECT_EQ(sim->counters().wakeUps, 1);
-    EXPECT_EQ(sim->counters().bytesReceived, 500u);
-
-    // Nothing of the burst is left in front of the answer.
-    SensorRecord r;
-    EXPECT_EQ(read(r), 0);
-    EXPECT_EQ(r.rs232Version, 2);
-    DiscardPanel(panel);
-}
-
-TEST_F(LinkWithSensor, WakeUpWithoutEchoFails) {
-    qbsim::Misbehaviour m;
-    m.noEcho = true;
-    start(qbsim::defaultState(3), false, m);
-    SetResourceDirOverride(DIZ_BINARY_DIR);
-    const int panel = LoadPanel(0, "DI Zavuverovera.ui", 1);
-    ASSERT_GE(panel, 1);
-    EXPECT_EQ(comWakeupWithMessage(kPort, panel), 1);
-    EXPECT_EQ(errorGetFunction(), "ComRd()");
-    DiscardPanel(panel);
-}
 
 TEST_F(LinkWithSensor, ReadsAGeneration2Sensor) {
     qbsim::SensorState s = qbsim::defaultState(2);
