@@ -31,6 +31,30 @@ std::size_t at(int index) {
     return static_cast<std::size_t>(index);
 }
 
+// The rows of the sensor type table in use (none before the table is given).
+int typeRowsInUse() {
+    if (languages.sensorTypes == nullptr) {
+        return 0;
+    }
+    const SensorTypeTable& table = *languages.sensorTypes;
+    int rows = 0;
+    while (rows < kSensorTypeRows && table[at(rows)].type != kUnusedTypeRow) {
+        ++rows;
+    }
+    return rows;
+}
+
+// The row of a type and variant; -1 when the table has none.
+int typeRowOf(const TypeKey& key) {
+    for (int row = 0; row < typeRowsInUse(); ++row) {
+        const SensorType& type = (*languages.sensorTypes)[at(row)];
+        if (type.type == key.type && type.variant == key.variant) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 void copyLabels(const LanguageSource& source, Translation& translation,
                 std::initializer_list<int> items) {
     for (int item : items) {
@@ -40,29 +64,23 @@ void copyLabels(const LanguageSource& source, Translation& translation,
 
 // One entry per row of the sensor type table, labelled with this language's
 // name of the row or, where it has none, the row's own (built-in) name.
-int buildMeasureRing(const LanguageSource& source, Translation& translation, int item) {
+void buildMeasureRing(const LanguageSource& source, Translation& translation, int item) {
     ItemTranslation& ring = translation.items[at(item)];
     setText(ring.label, source.labels[at(item)]);
-    const int rows = std::min(getSensorTypeListSize(), kRingEntries);
+    const int rows = std::min(typeRowsInUse(), kRingEntries);
     ring.count = 0;
     for (int row = 0; row < rows; ++row) {
-        std::string name(textOf(translation.typeNames[at(row)]));
+        const SensorType& type = (*languages.sensorTypes)[at(row)];
+        std::string_view name = textOf(translation.typeNames[at(row)]);
         if (name.empty()) {
-            if (const int result = getSensorNameByIndex(row, name); result != 0) {
-                return result;
-            }
-        }
-        std::string code;
-        if (const int result = getSensorTypeByIndex(row, code); result != 0) {
-            return result;
+            name = textOf(type.name);
         }
         RingEntry& entry = ring.entries[at(row)];
         setText(entry.label, name);
-        setText(entry.code, code);
+        setText(entry.code, typeRowCode(type));
         entry.value = 0;
         ring.count = row + 1;
     }
-    return 0;
 }
 
 void buildValueRing(const RingKey& key, const std::array<std::string_view, kMaxRingLabels>& labels,
@@ -78,18 +96,17 @@ void buildValueRing(const RingKey& key, const std::array<std::string_view, kMaxR
     }
 }
 
-// Builds one translation; stops at the first failing lookup in the sensor
-// type table and returns its result.
+// Builds one translation; 1 when the sensor type table lacks a type the
+// languages name (the translation then stops there).
 int buildTranslation(const LanguageSource& source, Translation& translation) {
     for (int id = 0; id < kStringTableCapacity; ++id) {
         setText(translation.strings[at(id)], source.strings[at(id)]);
     }
 
-    for (int k = 0; k < kTranslatedTypeCount; ++k) {
-        const TypeKey& key = kTranslatedTypes[at(k)];
-        int row = -1;
-        if (const int result = getSensorTypeListIndex(key.type, key.variant, row); result != 0) {
-            return result;
+    for (int k = 0; languages.sensorTypes != nullptr && k < kTranslatedTypeCount; ++k) {
+        const int row = typeRowOf(kTranslatedTypes[at(k)]);
+        if (row < 0) {
+            return 1;
         }
         setText(translation.typeNames[at(row)], source.typeNames[at(k)]);
     }
@@ -98,9 +115,7 @@ int buildTranslation(const LanguageSource& source, Translation& translation) {
                {GUI_ESTABLISH, GUI_READ, GUI_PROGRAM, GUI_TERMINATE, GUI_DEFAULTS, GUI_QUIT});
 
     for (int item : {GUI_MEASURE_1, GUI_MEASURE_2}) {
-        if (const int result = buildMeasureRing(source, translation, item); result != 0) {
-            return result;
-        }
+        buildMeasureRing(source, translation, item);
     }
 
     copyLabels(source, translation, {GUI_CHANNEL_1, GUI_CHANNEL_2});

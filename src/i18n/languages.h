@@ -5,7 +5,7 @@
 
 #include "i18n/strings.h"
 #include "items/guiitem.h"
-#include "model/sensortypes.h"
+#include "items/sensortype.h"
 #include "reporting/fixedtext.h"
 
 #include <array>

@@ -6,7 +6,6 @@
 #include "i18n/languages.h"
 #include "i18n/strings.h"
 #include "items/guiitem.h"
-#include "model/sensortypes.h"
 
 #include <array>
 #include <cstdint>

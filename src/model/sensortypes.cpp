@@ -89,8 +89,10 @@ bool inUse(int index) {
     return index >= 0 && index < sensorTypeCount;
 }
 
+static_assert(UNDEFINED == kUnusedTypeRow, "unused rows carry the undefined type code");
+
 std::string codeText(const SensorType& row) {
-    return {row.type, static_cast<char>('0' + row.variant)};
+    return typeRowCode(row);
 }
 
 std::string typeAction(char type, int variant) {
