@@ -3,10 +3,9 @@
 
 #include "link/checksum.h"
 #include "link/rs232.h"
-#include "ui/errortypes.h"
+#include "reporting/errorrecord.h"
 
 #include "ptycable.h"
-#include "reporting/errorrecord.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>

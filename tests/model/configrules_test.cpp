@@ -1,11 +1,12 @@
 #include "model/configrules.h"
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/defaults.h"
+#include "model/sensortypes.h"
+#include "reporting/debuglog.h"
+#include "reporting/errorrecord.h"
 #include "testenv.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
-#include "ui/guiitems.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "model/defaults.h"
 
+#include "reporting/errorrecord.h"
 #include "testenv.h"
-#include "ui/errortypes.h"
 
 #include <gtest/gtest.h>
 

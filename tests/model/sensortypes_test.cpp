@@ -1,6 +1,6 @@
 #include "model/sensortypes.h"
 
-#include "ui/errortypes.h"
+#include "reporting/errorrecord.h"
 
 #include <gtest/gtest.h>
 

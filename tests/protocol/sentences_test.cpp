@@ -1,14 +1,13 @@
 #include "protocol/sentences.h"
 
 #include "i18n/strings.h"
+#include "items/guiitem.h"
 #include "model/profiles.h"
 #include "model/sensorinfo.h"
 #include "model/sensortypes.h"
+#include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
 #include "testenv.h"
-#include "ui/debug.h"
-#include "ui/errortypes.h"
-#include "ui/guiitems.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,6 @@
 
 #include "reporting/errorrecord.h"
 #include "testenv.h"
-#include "ui/errortypes.h"
 
 #include <gtest/gtest.h>
 

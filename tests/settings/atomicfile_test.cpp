@@ -5,8 +5,8 @@
 #include "settings/setup.h"
 
 #include "i18n/strings.h"
+#include "reporting/errorrecord.h"
 #include "testenv.h"
-#include "ui/errortypes.h"
 
 #include <gtest/gtest.h>
 

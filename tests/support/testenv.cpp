@@ -1,14 +1,12 @@
 #include "testenv.h"
 
-#include "ui/platform/userint.h"
+#include "reporting/popups.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include <grp.h>
 #include <sys/wait.h>
@@ -90,14 +88,6 @@ void writeFile(const fs::path& path, const std::string& content) {
     out << content;
 }
 
-void pumpEvents(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    do {
-        ProcessSystemEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-}
-
 namespace {
 
 constexpr uid_t kNobody = 65534;
@@ -151,17 +141,6 @@ std::string asUnprivilegedUser(const std::function<std::string()>& run) {
         return "the unprivileged child did not end normally";
     }
     return answer;
-}
-
-bool waitFor(const std::function<bool()>& done, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        pumpEvents(0.02);
-    }
-    return true;
 }
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
