@@ -1,5 +1,6 @@
 // The serial platform layer: the RS-232 operations the link needs, over the
-// operating system's serial devices (rs232_posix.cpp on Linux).
+// operating system's serial devices: rs232ports.cpp holds what every backend
+// shares, rs232_posix.cpp the work on file descriptors (Linux).
 //
 // Ports are addressed by number. Port n is the device behind the link
 // "<data folder>/ports/COM<n>" when it exists, otherwise /dev/ttyS<n-1> for

@@ -8,7 +8,7 @@
 // and this process itself, that the port is taken.
 #include "link/rs232.h"
 
-#include "settings/datafolder.h"
+#include "link/rs232ports.h"
 
 #include <array>
 #include <atomic>
@@ -34,14 +34,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The group that owns serial devices on Debian, named when the real owner
-// of a device cannot be found.
-constexpr const char* kUsualSerialGroup = "dialout";
 constexpr double kDefaultTimeoutSeconds = 10.0;
 
-struct Port {
-    explicit Port(int descriptor) : fd(descriptor) {}
-    ~Port() {
+} // namespace
+
+struct Rs232Port {
+    explicit Rs232Port(int descriptor) : fd(descriptor) {}
+    ~Rs232Port() {
         if (owner) {
             ioctl(fd, TIOCNXCL);
             // Whatever is still queued is discarded so that closing never
@@ -50,8 +49,8 @@ struct Port {
         }
         ::close(fd);
     }
-    Port(const Port&) = delete;
-    Port& operator=(const Port&) = delete;
+    Rs232Port(const Rs232Port&) = delete;
+    Rs232Port& operator=(const Rs232Port&) = delete;
 
     int fd;
     // Set once this descriptor holds the port's lock; until then closing it
@@ -62,50 +61,10 @@ struct Port {
     std::atomic<double> timeoutSeconds{kDefaultTimeoutSeconds};
 };
 
-// The table of open ports, indexed by port number. A caller takes its own
-// reference to the entry, so a port closed by one thread while another is in
-// the middle of an operation keeps its descriptor until that operation ends.
-std::mutex tableMutex;
-std::array<std::shared_ptr<Port>, kRs232MaxPort + 1> openPorts;
+namespace {
 
-thread_local int lastError = kRs232NoError;
-// Detail for the text of the last failure on this thread (system message, or
-// the advice for a permission problem).
-thread_local std::string lastSystemMessage;
-thread_local std::string lastPermissionAdvice;
-
-int fail(int code, int err = 0) {
-    lastError = code;
-    lastSystemMessage = err != 0 ? std::system_category().message(err) : "";
-    return code;
-}
-
-int succeed(int value = 0) {
-    lastError = kRs232NoError;
-    return value;
-}
-
-bool validPortNumber(int port) {
-    return port >= 1 && port <= kRs232MaxPort;
-}
-
-std::shared_ptr<Port> findPort(int port) {
-    std::lock_guard lock(tableMutex);
-    return openPorts[static_cast<std::size_t>(port)];
-}
-
-// Looks an open port up; sets the last error when there is none.
-std::shared_ptr<Port> openPort(int port) {
-    if (!validPortNumber(port)) {
-        fail(kRs232InvalidPort);
-        return nullptr;
-    }
-    auto p = findPort(port);
-    if (!p) {
-        fail(kRs232PortNotOpen);
-    }
-    return p;
-}
+using Port = Rs232Port;
+using namespace rs232;
 
 bool speedFor(long baudRate, speed_t& speed) {
     struct Rate {
@@ -211,7 +170,7 @@ int openFailureCode(int err, const fs::path& device) {
         return fail(kRs232CannotOpenPort);
     case EACCES:
     case EPERM:
-        lastPermissionAdvice = permissionAdvice(device);
+        setPermissionAdvice(permissionAdvice(device));
         return fail(kRs232PermissionDenied);
     case EBUSY:
         return fail(kRs232PortInUse);
@@ -333,7 +292,7 @@ Transfer writeBytes(const Port& p, const char* buffer, int count) {
 int queueLength(int port, unsigned long request) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     int length = 0;
     if (ioctl(p->fd, request, &length) != 0) {
@@ -345,7 +304,7 @@ int queueLength(int port, unsigned long request) {
 int flushQueue(int port, int which) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     if (tcflush(p->fd, which) != 0) {
         return fail(deviceGoneError(errno) ? kRs232DeviceGone : kRs232UnknownSystemError, errno);
@@ -354,28 +313,6 @@ int flushQueue(int port, int which) {
 }
 
 } // namespace
-
-fs::path comPortDevicePath(int port) {
-    if (!validPortNumber(port)) {
-        return {};
-    }
-    const fs::path link = GetProgramDataFolder() / "ports" / ("COM" + std::to_string(port));
-    std::error_code ec;
-    const fs::file_type type = fs::symlink_status(link, ec).type();
-    if (type != fs::file_type::not_found && type != fs::file_type::none) {
-        return link;
-    }
-    if (port <= 32) {
-        return "/dev/ttyS" + std::to_string(port - 1);
-    }
-    if (port <= 40) {
-        return "/dev/ttyUSB" + std::to_string(port - 33);
-    }
-    if (port <= 50) {
-        return "/dev/ttyACM" + std::to_string(port - 41);
-    }
-    return {};
-}
 
 // The device name is not used: the port number alone decides the device.
 // The queue sizes are not used either: the kernel keeps its own buffers.
@@ -410,14 +347,9 @@ int OpenComConfig(int port, std::string_view /*deviceName*/, long baudRate, int 
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? fail(kRs232PortInUse) : fail(kRs232UnknownSystemError, errno);
     }
-    {
-        // The same device may be open here under another port number.
-        std::lock_guard lock(tableMutex);
-        for (const auto& other : openPorts) {
-            if (other && other->device == p->device) {
-                return fail(kRs232PortInUse);
-            }
-        }
+    // The same device may be open here under another port number.
+    if (anyOpenPort([&p](const Port& other) { return other.device == p->device; })) {
+        return fail(kRs232PortInUse);
     }
     p->owner = true;
     if (ioctl(fd, TIOCEXCL) != 0 || !applyLineSettings(fd, settings)) {
@@ -425,12 +357,9 @@ int OpenComConfig(int port, std::string_view /*deviceName*/, long baudRate, int 
     }
     tcflush(fd, TCIOFLUSH);
 
-    std::lock_guard lock(tableMutex);
-    auto& slot = openPorts[static_cast<std::size_t>(port)];
-    if (slot) {
+    if (!enterPort(port, std::move(p))) {
         return fail(kRs232PortInUse); // another thread opened this number meanwhile
     }
-    slot = std::move(p);
     return succeed();
 }
 
@@ -438,11 +367,7 @@ int CloseCom(int port) {
     if (!validPortNumber(port)) {
         return fail(kRs232InvalidPort);
     }
-    std::shared_ptr<Port> p;
-    {
-        std::lock_guard lock(tableMutex);
-        p = std::move(openPorts[static_cast<std::size_t>(port)]);
-    }
+    const std::shared_ptr<Port> p = removePort(port);
     if (!p) {
         return fail(kRs232PortNotOpen);
     }
@@ -452,7 +377,7 @@ int CloseCom(int port) {
 int SetComTime(int port, double timeoutSeconds) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     if (!(timeoutSeconds >= 0.0)) { // also refuses NaN
         return fail(kRs232InvalidParameter);
@@ -465,7 +390,7 @@ int SetComTime(int port, double timeoutSeconds) {
 int SetCTSMode(int port, int mode) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     if (mode != 0 && mode != 1) {
         return fail(kRs232InvalidParameter);
@@ -496,7 +421,7 @@ int FlushOutQ(int port) {
 int ComWrt(int port, const char* buffer, int count) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     if (count < 0 || (count > 0 && buffer == nullptr)) {
         return fail(kRs232InvalidParameter);
@@ -511,7 +436,7 @@ int ComWrt(int port, const char* buffer, int count) {
 int ComRd(int port, char* buffer, int count) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     if (count < 0 || (count > 0 && buffer == nullptr)) {
         return fail(kRs232InvalidParameter);
@@ -529,7 +454,7 @@ int ComWrtByte(int port, int byte) {
 int ComRdByte(int port) {
     auto p = openPort(port);
     if (!p) {
-        return lastError;
+        return lastError();
     }
     char c = 0;
     const Transfer t = readBytes(*p, &c, 1);
@@ -545,47 +470,4 @@ int GetOutQLen(int port) {
 
 int GetInQLen(int port) {
     return queueLength(port, FIONREAD);
-}
-
-int ReturnRS232Err() {
-    return lastError;
-}
-
-std::string GetRS232ErrorString(int code) {
-    switch (code) {
-    case kRs232NoError:
-        return "No error";
-    case kRs232UnknownSystemError:
-        return lastSystemMessage.empty() ? "Unknown system error"
-                                         : "Unknown system error: " + lastSystemMessage;
-    case kRs232InvalidPort:
-        return "Invalid port number (valid ports are 1 to 255)";
-    case kRs232PortNotOpen:
-        return "Port is not open";
-    case kRs232CannotOpenPort:
-        return "Cannot open port: there is no such serial port";
-    case kRs232PortInUse:
-        return "Cannot open port: it is already open or in use by another program";
-    case kRs232PermissionDenied:
-        if (!lastPermissionAdvice.empty()) {
-            return lastPermissionAdvice;
-        }
-        return std::string("Permission denied: ask the administrator to add your user to the "
-                           "group that owns the serial device (\"") +
-               kUsualSerialGroup + "\" on Debian), then log out and log in again.";
-    case kRs232InvalidParameter:
-        return "Invalid parameter";
-    case kRs232WriteFailed:
-        return lastSystemMessage.empty() ? "Writing to the port failed"
-                                         : "Writing to the port failed: " + lastSystemMessage;
-    case kRs232ReadFailed:
-        return lastSystemMessage.empty() ? "Reading from the port failed"
-                                         : "Reading from the port failed: " + lastSystemMessage;
-    case kRs232DeviceGone:
-        return "The serial device hung up or was disconnected";
-    case kRs232Timeout:
-        return "Timeout error";
-    default:
-        return "Unknown RS-232 error (code " + std::to_string(code) + ")";
-    }
 }
