@@ -3,15 +3,15 @@
 #include "i18n/strings.h"
 #include "items/guiitem.h"
 #include "model/defaults.h"
+#include "model/screenedit.h"
+#include "model/softwareversion.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
 #include "reporting/popups.h"
 
-#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -30,73 +30,6 @@ constexpr double TWIN_SPREAD_MK1_HIGH = 0.8;
 constexpr std::uint8_t NO_SECOND_CHANNEL = 255;
 
 constexpr int CV3 = 1;
-
-// ---------------------------------------------------------------------------
-// Reading the software version
-
-bool isCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-struct VersionNumber {
-    double value = 0.0;
-    bool converted = false;
-};
-
-// The number at the start of a version text, read as strtod reads it in the
-// "C" locale (leading white space, a sign, decimal or 0x-hexadecimal digits,
-// the rest of the text ignored) but independent of the process locale, whose
-// decimal comma would otherwise cut "0.05" to 0. A text without digits, or a
-// number out of the range of a double, is a conversion error and reads as 0.
-VersionNumber convertVersion(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && isCSpace(text[pos])) {
-        ++pos;
-    }
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::string_view digits = text.substr(pos);
-    if (digits.empty() || digits.front() == '-' || digits.front() == '+') {
-        return {};
-    }
-    const char* const end = digits.data() + digits.size();
-    double value = 0.0;
-    std::from_chars_result parsed{digits.data(), std::errc::invalid_argument};
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') &&
-        digits[2] != '-' && digits[2] != '+') {
-        parsed = std::from_chars(digits.data() + 2, end, value, std::chars_format::hex);
-    }
-    if (parsed.ec == std::errc::invalid_argument) {
-        parsed = std::from_chars(digits.data(), end, value, std::chars_format::general);
-    }
-    if (parsed.ec != std::errc{}) {
-        return {};
-    }
-    return {negative ? -value : value, true};
-}
-
-// "%f" of the C locale: six decimals and a decimal point.
-std::string fixedSix(double value) {
-    std::array<char, 400> text{};
-    const auto written =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 6);
-    return std::string(text.data(), written.ptr);
-}
-
-// Converts the record's software version and logs the outcome.
-double readVersion(const SensorRecord& record) {
-    const std::string_view text = textOf(record.swVersion);
-    const VersionNumber version = convertVersion(text);
-    if (version.converted) {
-        printDebug("Double : " + fixedSix(version.value));
-    } else {
-        printDebug("SW version : " + std::string(text));
-    }
-    return version.value;
-}
 
 // ---------------------------------------------------------------------------
 // Type codes of the record
@@ -123,32 +56,6 @@ int configVersionOf(const SensorRecord& record) {
 
 // ---------------------------------------------------------------------------
 // Editing screens
-
-ConfigItem& item(SensorTypeConfig& screen, GuiItemNumber number) {
-    return screen.items[static_cast<std::size_t>(number)];
-}
-
-const ConfigItem& item(const SensorTypeConfig& screen, GuiItemNumber number) {
-    return screen.items[static_cast<std::size_t>(number)];
-}
-
-void setValues(ConfigItem& ring, std::initializer_list<std::uint8_t> values) {
-    ring.entries.fill(RingEntry{});
-    ring.count = static_cast<std::int32_t>(values.size());
-    auto entry = ring.entries.begin();
-    for (std::uint8_t value : values) {
-        (entry++)->value = value;
-    }
-}
-
-void setCodes(ConfigItem& ring, std::initializer_list<std::string_view> codes) {
-    ring.entries.fill(RingEntry{});
-    ring.count = static_cast<std::int32_t>(codes.size());
-    auto entry = ring.entries.begin();
-    for (std::string_view code : codes) {
-        setText((entry++)->code, code);
-    }
-}
 
 // Dimming and choices of a ring whose visibility stays as it is.
 void setChoices(ConfigItem& ring, bool dimmed, std::initializer_list<std::uint8_t> values) {

@@ -1,6 +1,7 @@
 #include "model/configscreens.h"
 
 #include "items/guiitem.h"
+#include "model/screenedit.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -18,28 +19,6 @@ constexpr std::uint8_t RATE_SLOW = 0x10;
 constexpr std::uint8_t LED_STARTUP_ONLY = 0;
 constexpr std::uint8_t LED_ALWAYS = 3;
 constexpr std::uint8_t PING_ALWAYS = 0x00;
-
-ConfigItem& item(SensorTypeConfig& screen, GuiItemNumber number) {
-    return screen.items[static_cast<std::size_t>(number)];
-}
-
-void setCodes(ConfigItem& ring, std::initializer_list<std::string_view> codes) {
-    ring.entries.fill(RingEntry{});
-    ring.count = static_cast<std::int32_t>(codes.size());
-    auto entry = ring.entries.begin();
-    for (std::string_view code : codes) {
-        setText((entry++)->code, code);
-    }
-}
-
-void setValues(ConfigItem& ring, std::initializer_list<std::uint8_t> values) {
-    ring.entries.fill(RingEntry{});
-    ring.count = static_cast<std::int32_t>(values.size());
-    auto entry = ring.entries.begin();
-    for (std::uint8_t value : values) {
-        (entry++)->value = value;
-    }
-}
 
 void setUsable(ConfigItem& ring, bool usable) {
     ring.dimmed = usable ? 0 : 1;
