@@ -1,17 +1,13 @@
-// Arbitrary bytes as a sensor's answer: split into fields, recognised by its
-// commas and decoded by every generation's decoder, the way the link layer
-// dispatches it, then built back into a programming sentence. Nothing may
-// overrun, the record's limits must hold, and every built sentence must be
-// one that the checksum layer completes and accepts.
-#include "i18n/strings.h"
-#include "link/checksum.h"
-#include "link/comlink.h"
+// Arbitrary bytes as a sensor's answer, decoded by every generation's decoder
+// and built back into a programming sentence. Nothing may overrun, the
+// record's limits must hold, and every built sentence must be framed from
+// '$' to one closing '*'. The link's splitting and dispatch of the same bytes
+// are fuzzed by fuzz_dispatch.
 #include "model/profiles.h"
 #include "model/sensortypes.h"
 #include "protocol/sentences.h"
-#include "ui/debug.h"
-#include "ui/guiitems.h"
-#include "ui/platform/userint.h"
+#include "reporting/debuglog.h"
+#include "reporting/popups.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -33,23 +28,6 @@ void require(bool condition) {
 
 template <std::size_t N> void requireTerminated(const FixedText<N>& text) {
     require(std::memchr(text.data(), '\0', N) != nullptr);
-}
-
-void checkFields(std::string_view text) {
-    std::vector<std::string> fields;
-    int count = -1;
-    const int result = comDecode(text, fields, count);
-    require(result == 0 || result == 1 || result == 3 || result == 4);
-    if (text.find('$') == std::string_view::npos) {
-        require(result == 3 || result == 1);
-    }
-    if (result == 0) {
-        require(count >= 0 && count <= kMaxFields);
-        require(fields.size() == static_cast<std::size_t>(count));
-        for (const std::string& field : fields) {
-            require(!field.empty() && field.size() <= static_cast<std::size_t>(kMaxFieldLength));
-        }
-    }
 }
 
 void checkRecord(const SensorRecord& record) {
@@ -66,11 +44,6 @@ void checkBuilt(int result, const std::string& sentence) {
     }
     require(sentence.starts_with("$RV52,") && sentence.ends_with('*'));
     require(sentence.find('*') == sentence.size() - 1);
-    std::string framed = sentence;
-    require(checksumAdd(framed) == CHECKSUM_OK);
-    std::uint8_t received = 0;
-    std::uint8_t calculated = 0;
-    require(checksumControl(framed, received, calculated) == CHECKSUM_OK);
 }
 
 using Decoder = int (*)(std::string_view, SensorRecord&);
@@ -88,8 +61,6 @@ void decodeAndBuild(std::string_view text, int generation, Decoder decode, Build
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    StringTable* strings = nullptr;
-    initStrings(strings);
     SensorTypeTable* types = nullptr;
     initSensorTypes(types);
     initProfiles(PROFILE_USER, &guiItems);
@@ -102,29 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     initProfiles(static_cast<int>(size % 3), &guiItems);
 
-    checkFields(text);
-    const int commas = numberOfCommas(text);
-    require(commas >= 0 && static_cast<std::size_t>(commas) <= size);
-
     // Every decoder copes with any text, whatever its comma count.
     decodeAndBuild(text, 1, decodeVer2Sentence, programVer2Sentence);
     decodeAndBuild(text, 2, decodeVer3Sentence, programVer3Sentence);
     decodeAndBuild(text, 3, decodeVer4Sentence, programVer4Sentence);
-
-    // The link's own dispatch, short of the function-list exchange of
-    // generation 4, which needs a sensor on the line.
-    const int generation = findRS232Version(text);
-    require(generation >= 0 && generation <= 3);
-    if (generation != 3) {
-        SensorRecord record;
-        std::string answer(text);
-        const int result = comDecodeSensorMessage(record, answer);
-        require(record.rs232Version == generation);
-        require(generation != 0 || result == 1);
-        checkRecord(record);
-        std::string sentence = "stale";
-        checkBuilt(comCreateProgramString(record, sentence), sentence);
-    }
 
     ClearRecordedPopups();
     debugClearLog();

@@ -1,0 +1,113 @@
+// Arbitrary bytes as a sensor's answer, taken the way the link layer takes
+// them: split into fields, recognised by its commas and decoded by the
+// generation's decoder, then built back into a programming sentence. Nothing
+// may overrun, the fields and the record's limits must hold, and every built
+// sentence must be one that the checksum layer completes and accepts.
+#include "i18n/strings.h"
+#include "link/checksum.h"
+#include "link/comlink.h"
+#include "model/profiles.h"
+#include "model/sensortypes.h"
+#include "reporting/debuglog.h"
+#include "reporting/popups.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+GuiItemTable guiItems{};
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+template <std::size_t N> void requireTerminated(const FixedText<N>& text) {
+    require(std::memchr(text.data(), '\0', N) != nullptr);
+}
+
+void checkFields(std::string_view text) {
+    std::vector<std::string> fields;
+    int count = -1;
+    const int result = comDecode(text, fields, count);
+    require(result == 0 || result == 1 || result == 3 || result == 4);
+    if (text.find('$') == std::string_view::npos) {
+        require(result == 3 || result == 1);
+    }
+    if (result == 0) {
+        require(count >= 0 && count <= kMaxFields);
+        require(fields.size() == static_cast<std::size_t>(count));
+        for (const std::string& field : fields) {
+            require(!field.empty() && field.size() <= static_cast<std::size_t>(kMaxFieldLength));
+        }
+    }
+}
+
+void checkRecord(const SensorRecord& record) {
+    requireTerminated(record.swVersion);
+    requireTerminated(record.reserve1);
+    requireTerminated(record.reserve2);
+    require(record.functionCount <= MAX_FUNCTIONS);
+}
+
+void checkBuilt(int result, const std::string& sentence) {
+    if (result != 0) {
+        require(sentence.empty());
+        return;
+    }
+    require(sentence.starts_with("$RV52,") && sentence.ends_with('*'));
+    require(sentence.find('*') == sentence.size() - 1);
+    std::string framed = sentence;
+    require(checksumAdd(framed) == CHECKSUM_OK);
+    std::uint8_t received = 0;
+    std::uint8_t calculated = 0;
+    require(checksumControl(framed, received, calculated) == CHECKSUM_OK);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    StringTable* strings = nullptr;
+    initStrings(strings);
+    SensorTypeTable* types = nullptr;
+    initSensorTypes(types);
+    initProfiles(PROFILE_USER, &guiItems);
+    // String2Hex and the type code conversions show message boxes: answer them.
+    SetPopupResponder([](const RecordedPopup&) { return 1; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    initProfiles(static_cast<int>(size % 3), &guiItems);
+
+    checkFields(text);
+    const int commas = numberOfCommas(text);
+    require(commas >= 0 && static_cast<std::size_t>(commas) <= size);
+
+    // The link's own dispatch, short of the function-list exchange of
+    // generation 4, which needs a sensor on the line.
+    const int generation = findRS232Version(text);
+    require(generation >= 0 && generation <= 3);
+    if (generation != 3) {
+        SensorRecord record;
+        std::string answer(text);
+        const int result = comDecodeSensorMessage(record, answer);
+        require(record.rs232Version == generation);
+        require(generation != 0 || result == 1);
+        checkRecord(record);
+        std::string sentence = "stale";
+        checkBuilt(comCreateProgramString(record, sentence), sentence);
+    }
+
+    ClearRecordedPopups();
+    debugClearLog();
+    return 0;
+}
