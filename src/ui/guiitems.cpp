@@ -153,29 +153,30 @@ void fillButtons(int p) {
 
 struct MenuItemBinding {
     int number;
-    int* identifier;
+    int MenuIdentifiers::*identifier;
 };
 
-// The menu items and the globals that hold their identifiers.
-const std::array<MenuItemBinding, 8> kMenuItems{{{28, &GUI_MENU_FILE},
-                                                 {29, &GUI_MENU_FILE_MENU_SETUP},
-                                                 {30, &GUI_MENU_FILE_MENU_LANGUAGE},
-                                                 {31, &GUI_MENU_FILE_MENU_DEBUG},
-                                                 {34, &GUI_MENU_FILE_MENU_QUIT},
-                                                 {35, &GUI_MENU_HELP},
-                                                 {36, &GUI_MENU_HELP_MENU_HELP},
-                                                 {37, &GUI_MENU_HELP_MENU_ABOUT}}};
+// The menu items and which of the menu identifiers each stands for.
+const std::array<MenuItemBinding, 8> kMenuItems{{{28, &MenuIdentifiers::file},
+                                                 {29, &MenuIdentifiers::setup},
+                                                 {30, &MenuIdentifiers::language},
+                                                 {31, &MenuIdentifiers::debug},
+                                                 {34, &MenuIdentifiers::quit},
+                                                 {35, &MenuIdentifiers::help},
+                                                 {36, &MenuIdentifiers::helpLine},
+                                                 {37, &MenuIdentifiers::about}}};
 
 void fillMenus(int bar) {
     using K = GuiItemKind;
-    textItem(28, K::Menu, bar, GUI_MENU_FILE, "File");
-    textItem(29, K::MenuLine, bar, GUI_MENU_FILE_MENU_SETUP, "Com.port setup");
-    textItem(30, K::MenuLine, bar, GUI_MENU_FILE_MENU_LANGUAGE, "Language");
-    textItem(31, K::MenuLine, bar, GUI_MENU_FILE_MENU_DEBUG, "Debug window");
-    textItem(34, K::MenuLine, bar, GUI_MENU_FILE_MENU_QUIT, "Quit");
-    textItem(35, K::Menu, bar, GUI_MENU_HELP, "Help");
-    textItem(36, K::MenuLine, bar, GUI_MENU_HELP_MENU_HELP, "Help");
-    textItem(37, K::MenuLine, bar, GUI_MENU_HELP_MENU_ABOUT, "About");
+    const MenuIdentifiers& menus = menuIdentifiers();
+    textItem(28, K::Menu, bar, menus.file, "File");
+    textItem(29, K::MenuLine, bar, menus.setup, "Com.port setup");
+    textItem(30, K::MenuLine, bar, menus.language, "Language");
+    textItem(31, K::MenuLine, bar, menus.debug, "Debug window");
+    textItem(34, K::MenuLine, bar, menus.quit, "Quit");
+    textItem(35, K::Menu, bar, menus.help, "Help");
+    textItem(36, K::MenuLine, bar, menus.helpLine, "Help");
+    textItem(37, K::MenuLine, bar, menus.about, "About");
 }
 
 void fillDialogs() {
@@ -485,7 +486,7 @@ int GuiItemsAllSetDim(int flag) {
 void GuiItemsSetMenuBar(int menuBar) {
     for (const MenuItemBinding& m : kMenuItems) {
         guiItems[m.number].panel = menuBar;
-        guiItems[m.number].control = *m.identifier;
+        guiItems[m.number].control = menuIdentifiers().*m.identifier;
     }
 }
 

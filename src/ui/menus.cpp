@@ -14,56 +14,46 @@
 #include <filesystem>
 #include <string>
 
-int GUI_MENU_FILE = 0;
-int GUI_MENU_FILE_MENU_SETUP = 0;
-int GUI_MENU_FILE_MENU_LANGUAGE = 0;
-int GUI_MENU_FILE_MENU_DEBUG = 0;
-int GUI_MENU_FILE_SEPARATOR_2 = 0;
-int GUI_MENU_FILE_MENU_QUIT = 0;
-int GUI_MENU_HELP = 0;
-int GUI_MENU_HELP_MENU_HELP = 0;
-int GUI_MENU_HELP_SEPARATOR = 0;
-int GUI_MENU_HELP_MENU_ABOUT = 0;
-
 namespace {
 
+MenuIdentifiers menus;
+
 // Stores a positive identifier; false on a platform failure (kept in `failure`).
-bool keep(int& global, int result, int& failure) {
+bool keep(int& identifier, int result, int& failure) {
     if (result < 0) {
         failure = result;
         return false;
     }
-    global = result;
+    identifier = result;
     return true;
 }
 
 int buildFileMenu(int bar, int profile, int& failure) {
-    return keep(GUI_MENU_FILE, NewMenu(bar, "File", -1), failure) &&
-           keep(GUI_MENU_FILE_MENU_SETUP,
-                NewMenuItem(bar, GUI_MENU_FILE, "Com. port setup", -1, 0, menuSetup, nullptr),
+    return keep(menus.file, NewMenu(bar, "File", -1), failure) &&
+           keep(menus.setup,
+                NewMenuItem(bar, menus.file, "Com. port setup", -1, 0, menuSetup, nullptr),
                 failure) &&
-           keep(GUI_MENU_FILE_MENU_LANGUAGE,
-                NewMenuItem(bar, GUI_MENU_FILE, "Language", -1, 0, menuSetLanguage, nullptr),
+           keep(menus.language,
+                NewMenuItem(bar, menus.file, "Language", -1, 0, menuSetLanguage, nullptr),
                 failure) &&
-           keep(
-               GUI_MENU_FILE_MENU_DEBUG,
-               NewMenuItem(bar, GUI_MENU_FILE, "Debug window", -1, 0, menuShowDebugWindow, nullptr),
-               failure) &&
+           keep(menus.debug,
+                NewMenuItem(bar, menus.file, "Debug window", -1, 0, menuShowDebugWindow, nullptr),
+                failure) &&
            SetMenuBarAttribute(
-               bar, GUI_MENU_FILE_MENU_DEBUG, MenuAttr::Dimmed,
+               bar, menus.debug, MenuAttr::Dimmed,
                profile == PROFILE_DISTRIBUTOR || profile == PROFILE_FACTORY ? 0 : 1) >= 0 &&
-           keep(GUI_MENU_FILE_SEPARATOR_2, InsertSeparator(bar, GUI_MENU_FILE, -1), failure) &&
-           keep(GUI_MENU_FILE_MENU_QUIT,
-                NewMenuItem(bar, GUI_MENU_FILE, "Quit", -1, 0, menuQuit, nullptr), failure);
+           keep(menus.fileSeparator, InsertSeparator(bar, menus.file, -1), failure) &&
+           keep(menus.quit, NewMenuItem(bar, menus.file, "Quit", -1, 0, menuQuit, nullptr),
+                failure);
 }
 
 int buildHelpMenu(int bar, int& failure) {
-    return keep(GUI_MENU_HELP, NewMenu(bar, "Help", -1), failure) &&
-           keep(GUI_MENU_HELP_MENU_HELP,
-                NewMenuItem(bar, GUI_MENU_HELP, "Help", -1, 0, menuHelp, nullptr), failure) &&
-           keep(GUI_MENU_HELP_SEPARATOR, InsertSeparator(bar, GUI_MENU_HELP, -1), failure) &&
-           keep(GUI_MENU_HELP_MENU_ABOUT,
-                NewMenuItem(bar, GUI_MENU_HELP, "About", -1, 0, menuAbout, nullptr), failure);
+    return keep(menus.help, NewMenu(bar, "Help", -1), failure) &&
+           keep(menus.helpLine, NewMenuItem(bar, menus.help, "Help", -1, 0, menuHelp, nullptr),
+                failure) &&
+           keep(menus.helpSeparator, InsertSeparator(bar, menus.help, -1), failure) &&
+           keep(menus.about, NewMenuItem(bar, menus.help, "About", -1, 0, menuAbout, nullptr),
+                failure);
 }
 
 // Dims the main window and its menu bar while a dialog is open.
@@ -240,4 +230,12 @@ void menuAbout(int, int, void*, int) {
     waitForCommit(panelAbout, ABOUT_CLOSE);
     RemovePopup(panelAbout);
     dimMainWindow(0);
+}
+
+const MenuIdentifiers& menuIdentifiers() {
+    return menus;
+}
+
+void setMenuIdentifiers(const MenuIdentifiers& identifiers) {
+    menus = identifiers;
 }

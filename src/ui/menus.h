@@ -2,17 +2,23 @@
 // dialogs it opens: serial port, language, debug window, help, About.
 #pragma once
 
-// Menu identifiers, filled by buildMENU with what the platform returns.
-extern int GUI_MENU_FILE;
-extern int GUI_MENU_FILE_MENU_SETUP;
-extern int GUI_MENU_FILE_MENU_LANGUAGE;
-extern int GUI_MENU_FILE_MENU_DEBUG;
-extern int GUI_MENU_FILE_SEPARATOR_2;
-extern int GUI_MENU_FILE_MENU_QUIT;
-extern int GUI_MENU_HELP;
-extern int GUI_MENU_HELP_MENU_HELP;
-extern int GUI_MENU_HELP_SEPARATOR;
-extern int GUI_MENU_HELP_MENU_ABOUT;
+// The identifiers of the menus and menu lines of the current menu bar, as
+// the platform returned them to buildMENU (0 before the first bar).
+struct MenuIdentifiers {
+    int file = 0;
+    int setup = 0;
+    int language = 0;
+    int debug = 0;
+    int fileSeparator = 0;
+    int quit = 0;
+    int help = 0;
+    int helpLine = 0;
+    int helpSeparator = 0;
+    int about = 0;
+};
+const MenuIdentifiers& menuIdentifiers();
+// Replaces them, for a GUI item table laid out without building a bar.
+void setMenuIdentifiers(const MenuIdentifiers& identifiers);
 
 inline constexpr const char* kProgramVersion = "4.32";
 

@@ -715,7 +715,7 @@ TEST_F(MainWindow, PortDialogListsPortsAndWritesTheChoice) {
         SetCtrlVal(panelComport, COMPORT_PORT_RING, 7);
         CommitControl(panelComport, COMPORT_CLOSE);
     });
-    menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr, panelHandle);
+    menuSetup(GetPanelMenuBar(panelHandle), menuIdentifiers().setup, nullptr, panelHandle);
 
     std::vector<std::string> labels;
     int count = 0;
@@ -741,15 +741,13 @@ TEST_F(MainWindow, LanguageDialogCancelKeepsTheFileAndNorwegianIsWritten) {
     fs::last_write_time(setupFile(), old);
 
     PushUserEvent(panelLanguage, LANGDLG_CANCEL);
-    menuSetLanguage(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE, nullptr,
-                    panelHandle);
+    menuSetLanguage(GetPanelMenuBar(panelHandle), menuIdentifiers().language, nullptr, panelHandle);
     EXPECT_EQ(fs::last_write_time(setupFile()), old);
     EXPECT_EQ(readFile(setupFile()), "UKB\nCOM1\nUSER\n");
     EXPECT_EQ(std::string(textOf(item(GUI_ESTABLISH).label)), english);
 
     PushUserEvent(panelLanguage, LANGDLG_NORWEGIAN);
-    menuSetLanguage(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE, nullptr,
-                    panelHandle);
+    menuSetLanguage(GetPanelMenuBar(panelHandle), menuIdentifiers().language, nullptr, panelHandle);
     EXPECT_EQ(readFile(setupFile()), "NOR\nCOM1\nUSER\n");
     EXPECT_NE(std::string(textOf(item(GUI_ESTABLISH).label)), english);
     std::string caption;
@@ -762,19 +760,19 @@ TEST_F(MainWindow, ProfileSwitchRebuildsTheMenuWithTheDebugItemEnabled) {
     // Norwegian, so that a rebuilt bar that lost its translated names shows.
     start(qbsim::defaultState(4), "NOR\nCOM1\nUSER\n");
     int dimmed = -1;
-    GetMenuBarAttribute(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_DEBUG, MenuAttr::Dimmed,
+    GetMenuBarAttribute(GetPanelMenuBar(panelHandle), menuIdentifiers().debug, MenuAttr::Dimmed,
                         dimmed);
     EXPECT_EQ(dimmed, 1);
 
     ASSERT_EQ(SetCtrlVal(panelHandle, kProfileRing, 1), 0);
     CommitControl(panelHandle, kProfileRing);
     const int bar = GetPanelMenuBar(panelHandle);
-    GetMenuBarAttribute(bar, GUI_MENU_FILE_MENU_DEBUG, MenuAttr::Dimmed, dimmed);
+    GetMenuBarAttribute(bar, menuIdentifiers().debug, MenuAttr::Dimmed, dimmed);
     EXPECT_EQ(dimmed, 0);
     std::string name;
-    GetMenuBarAttribute(bar, GUI_MENU_FILE_MENU_DEBUG, MenuAttr::ItemName, name);
+    GetMenuBarAttribute(bar, menuIdentifiers().debug, MenuAttr::ItemName, name);
     EXPECT_EQ(name, std::string(textOf(item(GUI_MENU_DEBUG_ITEM).label)));
-    GetMenuBarAttribute(bar, GUI_MENU_FILE, MenuAttr::ItemName, name);
+    GetMenuBarAttribute(bar, menuIdentifiers().file, MenuAttr::ItemName, name);
     EXPECT_EQ(name, std::string(textOf(item(GUI_MENU_FILE_ITEM).label)));
     // The setup file keeps the profile it had.
     EXPECT_EQ(readFile(setupFile()), "NOR\nCOM1\nUSER\n");

@@ -399,10 +399,10 @@ TEST_P(SetupFileRefused, DialogReportsItAndTheFileStaysAsItWas) {
         const int bar = GetPanelMenuBar(panelHandle);
         if (c.dialog == Dialog::Language) {
             PushUserEvent(panelLanguage, LANGDLG_SPANISH);
-            ASSERT_EQ(CommitMenuItem(bar, GUI_MENU_FILE_MENU_LANGUAGE), 0);
+            ASSERT_EQ(CommitMenuItem(bar, menuIdentifiers().language), 0);
         } else {
             PushUserEvent(panelComport, COMPORT_CLOSE);
-            ASSERT_EQ(CommitMenuItem(bar, GUI_MENU_FILE_MENU_SETUP), 0);
+            ASSERT_EQ(CommitMenuItem(bar, menuIdentifiers().setup), 0);
         }
         pumpEvents(0.05);
     }

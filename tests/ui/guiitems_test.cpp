@@ -131,24 +131,19 @@ const std::map<int, std::pair<int, int>> kRanges = {
     {0, {0, 99999}}, {6, {1, 30}}, {7, {1, 30}}, {40, {1, 128}}};
 
 TEST_F(GuiItemsTest, BuiltInTableIsTheWrittenTable) {
-    int* const menuGlobals[] = {&GUI_MENU_FILE,
-                                &GUI_MENU_FILE_MENU_SETUP,
-                                &GUI_MENU_FILE_MENU_LANGUAGE,
-                                &GUI_MENU_FILE_MENU_DEBUG,
-                                &GUI_MENU_FILE_MENU_QUIT,
-                                &GUI_MENU_HELP,
-                                &GUI_MENU_HELP_MENU_HELP,
-                                &GUI_MENU_HELP_MENU_ABOUT};
-    const int menuIds[] = {kFile, kSetup, kLanguage, kDebug, kQuitLine, kHelp, kHelpLine, kAbout};
-    int saved[std::size(menuIds)];
-    for (std::size_t i = 0; i < std::size(menuIds); ++i) {
-        saved[i] = *menuGlobals[i];
-        *menuGlobals[i] = menuIds[i];
-    }
+    const MenuIdentifiers saved = menuIdentifiers();
+    MenuIdentifiers laidOut = saved;
+    laidOut.file = kFile;
+    laidOut.setup = kSetup;
+    laidOut.language = kLanguage;
+    laidOut.debug = kDebug;
+    laidOut.quit = kQuitLine;
+    laidOut.help = kHelp;
+    laidOut.helpLine = kHelpLine;
+    laidOut.about = kAbout;
+    setMenuIdentifiers(laidOut);
     initGuiItems(main, kMenuBar, items);
-    for (std::size_t i = 0; i < std::size(menuIds); ++i) {
-        *menuGlobals[i] = saved[i];
-    }
+    setMenuIdentifiers(saved);
     const std::map<char, int> panels = {
         {'M', main}, {'C', panelComport}, {'L', panelLanguage}, {'A', panelAbout}, {'B', kMenuBar}};
 
