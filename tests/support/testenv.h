@@ -1,5 +1,6 @@
 // Test helpers: a temporary data folder, the popup seam, and waiting with the
-// event loop running.
+// event loop running. The waiting (events.cpp) is linked only into the test
+// programs that run a window (diztestwindow); the others have no event loop.
 #pragma once
 
 #include <filesystem>
@@ -52,7 +53,7 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& folder);
-// Runs the event loop for about `seconds`.
+// Runs the event loop for about `seconds` (window test programs only).
 void pumpEvents(double seconds);
 // Serves the event loop until `done` holds; false after `seconds`.
 bool waitFor(const std::function<bool()>& done, double seconds);
