@@ -1,4 +1,5 @@
 // Run-time menu bars on Qt: menus, items, separators, names and dimming.
+#include "ui/platform/handletable.h"
 #include "ui/platform/qtbridge.h"
 
 #include <QAction>
@@ -21,19 +22,16 @@ struct MenuBar {
     int handle = 0;
     int panel = 0;
     QPointer<QMenuBar> bar;
-    int nextId = 1;
-    std::map<int, MenuEntry> entries;
+    HandleTable<MenuEntry> entries;
 };
 
-std::map<int, MenuBar>& menuBars() {
-    static std::map<int, MenuBar> bars;
+HandleTable<MenuBar>& menuBars() {
+    static HandleTable<MenuBar> bars;
     return bars;
 }
-int nextMenuBarHandle = 1;
 
 MenuBar* findBar(int handle) {
-    auto it = menuBars().find(handle);
-    return it == menuBars().end() ? nullptr : &it->second;
+    return menuBars().find(handle);
 }
 
 MenuEntry* findEntry(int bar, int id) {
@@ -41,8 +39,7 @@ MenuEntry* findEntry(int bar, int id) {
     if (b == nullptr) {
         return nullptr;
     }
-    auto it = b->entries.find(id);
-    return it == b->entries.end() ? nullptr : &it->second;
+    return b->entries.find(id);
 }
 
 QAction* insertionPoint(MenuBar& b, QMenu* menu, int before) {
@@ -118,14 +115,14 @@ int NewMenuBar(int panel) {
                 discardBar(p->menuBar);
             }
             MenuBar b;
-            b.handle = nextMenuBarHandle++;
+            b.handle = menuBars().reserve();
             b.panel = panel;
             b.bar = new QMenuBar(p->window);
             b.bar->setNativeMenuBar(false);
             p->layout->setMenuBar(b.bar);
             p->menuBar = b.handle;
             const int handle = b.handle;
-            menuBars()[handle] = std::move(b);
+            menuBars().put(handle, std::move(b));
             return handle;
         },
         UIE_NOT_INITIALISED);
@@ -146,8 +143,8 @@ int NewMenu(int menuBar, std::string_view name, int before) {
             } else {
                 b->bar->addMenu(menu);
             }
-            const int id = b->nextId++;
-            b->entries[id].menu = menu;
+            const int id = b->entries.reserve();
+            b->entries.put(id, {}).menu = menu;
             QObject::connect(menu, &QMenu::aboutToShow, menu,
                              [bar = menuBar, id]() { runMenuCallback(bar, id); });
             return id;
@@ -167,8 +164,8 @@ int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int /*
             }
             auto* action = new QAction(text, m->menu);
             m->menu->insertAction(insertionPoint(*b, m->menu, before), action);
-            const int id = b->nextId++;
-            MenuEntry& e = b->entries[id];
+            const int id = b->entries.reserve();
+            MenuEntry& e = b->entries.put(id, {});
             e.action = action;
             e.callback = std::move(callback);
             e.data = data;
@@ -188,8 +185,8 @@ int InsertSeparator(int menuBar, int menu, int before) {
                 return b == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
             }
             QAction* sep = m->menu->insertSeparator(insertionPoint(*b, m->menu, before));
-            const int id = b->nextId++;
-            b->entries[id].action = sep;
+            const int id = b->entries.reserve();
+            b->entries.put(id, {}).action = sep;
             return id;
         },
         UIE_NOT_INITIALISED);

@@ -1,5 +1,6 @@
 // Single instance (a lock file plus a local socket through which a second
 // start raises the first window) and launching other programs.
+#include "ui/platform/handletable.h"
 #include "ui/platform/qtbridge.h"
 
 #include <QCryptographicHash>
@@ -76,8 +77,7 @@ void askOtherToRaise(const QString& key) {
     }
 }
 
-std::map<int, std::unique_ptr<QProcess>> processes;
-int nextProcessHandle = 1;
+HandleTable<std::unique_ptr<QProcess>> processes;
 
 } // namespace
 } // namespace uiplatform
@@ -127,8 +127,7 @@ int LaunchExecutableEx(std::string_view path, int /*windowState*/, int& handle) 
             if (!process->waitForStarted(5000)) {
                 return UIE_FILE_NOT_FOUND;
             }
-            handle = nextProcessHandle++;
-            processes[handle] = std::move(process);
+            handle = processes.add(std::move(process));
             return 0;
         },
         UIE_NOT_INITIALISED);
@@ -137,18 +136,17 @@ int LaunchExecutableEx(std::string_view path, int /*windowState*/, int& handle) 
 int ExecutableHasTerminated(int handle) {
     return callOnGui(
         [handle]() {
-            auto it = processes.find(handle);
-            if (it == processes.end()) {
+            auto* process = processes.find(handle);
+            if (process == nullptr) {
                 return UIE_BAD_ATTRIBUTE_VALUE;
             }
-            it->second->waitForFinished(0);
-            return it->second->state() == QProcess::NotRunning ? 1 : 0;
+            (*process)->waitForFinished(0);
+            return (*process)->state() == QProcess::NotRunning ? 1 : 0;
         },
         UIE_NOT_INITIALISED);
 }
 
 int RetireExecutableHandle(int handle) {
-    return callOnGui(
-        [handle]() { return processes.erase(handle) == 1 ? 0 : UIE_BAD_ATTRIBUTE_VALUE; },
-        UIE_NOT_INITIALISED);
+    return callOnGui([handle]() { return processes.erase(handle) ? 0 : UIE_BAD_ATTRIBUTE_VALUE; },
+                     UIE_NOT_INITIALISED);
 }

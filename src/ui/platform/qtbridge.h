@@ -2,6 +2,7 @@
 // and timer handles, and the hand-over of calls to the GUI thread.
 #pragma once
 
+#include "ui/platform/handletable.h"
 #include "ui/platform/userint.h"
 
 #include <QApplication>
@@ -58,8 +59,8 @@ struct Panel {
     std::map<int, Control> controls;
 };
 
-// Handle tables; touched on the GUI thread only.
-std::map<int, Panel>& panels();
+// The panel table; touched on the GUI thread only.
+HandleTable<Panel>& panels();
 Panel* findPanel(int handle);
 Control* findControl(int panel, int control);
 

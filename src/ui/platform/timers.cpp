@@ -1,5 +1,6 @@
 // Asynchronous timers: each runs its callback on a thread of its own, once per
 // interval while enabled; ticks of one timer never overlap.
+#include "ui/platform/handletable.h"
 #include "ui/platform/qtbridge.h"
 
 #include <atomic>
@@ -129,13 +130,12 @@ private:
 };
 
 std::mutex timersMutex;
-std::map<int, std::shared_ptr<AsyncTimer>> timers;
-int nextTimerId = 1;
+HandleTable<std::shared_ptr<AsyncTimer>> timers;
 
 std::shared_ptr<AsyncTimer> findTimer(int id) {
     const std::lock_guard lock(timersMutex);
-    auto it = timers.find(id);
-    return it == timers.end() ? nullptr : it->second;
+    const auto* timer = timers.find(id);
+    return timer == nullptr ? nullptr : *timer;
 }
 
 } // namespace
@@ -144,7 +144,7 @@ void stopAllTimers() {
     std::map<int, std::shared_ptr<AsyncTimer>> all;
     {
         const std::lock_guard lock(timersMutex);
-        all.swap(timers);
+        all = timers.takeAll();
     }
     for (auto& [id, timer] : all) {
         timer->stop();
@@ -160,9 +160,9 @@ int NewAsyncTimer(double interval, int count, int initialState, CtrlCallback cal
         return UIE_BAD_TIMER;
     }
     const std::lock_guard lock(timersMutex);
-    const int id = nextTimerId++;
-    timers[id] = std::make_shared<AsyncTimer>(id, interval, count, initialState != 0,
-                                              std::move(callback), data);
+    const int id = timers.reserve();
+    timers.put(id, std::make_shared<AsyncTimer>(id, interval, count, initialState != 0,
+                                                std::move(callback), data));
     return id;
 }
 
@@ -170,12 +170,12 @@ int DiscardAsyncTimer(int timer) {
     std::shared_ptr<AsyncTimer> t;
     {
         const std::lock_guard lock(timersMutex);
-        auto it = timers.find(timer);
-        if (it == timers.end()) {
+        const auto* found = timers.find(timer);
+        if (found == nullptr) {
             return UIE_BAD_TIMER;
         }
-        t = it->second;
-        timers.erase(it);
+        t = *found;
+        timers.erase(timer);
     }
     t->stop();
     return 0;
