@@ -165,8 +165,8 @@ void readOptionBits(const FormValues& v, SensorRecord& r) {
 
     const std::uint8_t option =
         (v.updateRate & OPTION_SPEED_MASK) | (v.ledControl & OPTION_LED_MASK) |
-        (v.pingControl & OPTION_PING_MASK) | (v.showChannel & OPTION_SHOW_MASK) | remote |
-        number | (v.listeningMode & OPTION_SPEED_MASK);
+        (v.pingControl & OPTION_PING_MASK) | (v.showChannel & OPTION_SHOW_MASK) | remote | number |
+        (v.listeningMode & OPTION_SPEED_MASK);
     r.optionByte = option;
     r.measurement[0].option = option;
     r.measurement[1].option = option;
@@ -181,7 +181,8 @@ ScreenOffers offersOf(const SensorTypeConfig& screen) {
         offers.visible[n] = true;
     }
     for (int n : kHideableRings) {
-        offers.visible[static_cast<std::size_t>(n)] = screen.items[static_cast<std::size_t>(n)].visible != 0;
+        offers.visible[static_cast<std::size_t>(n)] =
+            screen.items[static_cast<std::size_t>(n)].visible != 0;
     }
     return offers;
 }

@@ -34,9 +34,9 @@ struct ScreenOffers {
 };
 
 struct FormValues {
-    std::string measure1;             // type codes, "D2"
+    std::string measure1; // type codes, "D2"
     std::string measure2;
-    std::uint8_t sensorCount = 1;     // the Sensor ring: one or two measurements
+    std::uint8_t sensorCount = 1; // the Sensor ring: one or two measurements
     std::uint8_t channel1 = 0;
     std::uint8_t channel2 = 0;
     std::uint8_t updateRate = 0;
@@ -46,7 +46,7 @@ struct FormValues {
     std::uint8_t remote = 0;
     std::uint8_t vimbo = 0;
     std::uint8_t number = 0;
-    std::string numberText;           // names a Number value the ring does not offer
+    std::string numberText; // names a Number value the ring does not offer
     std::uint8_t listeningMode = 0;
 };
 

@@ -44,12 +44,12 @@ struct Field {
     int control;
 };
 constexpr Field kFields[] = {
-    {"measure1", GUI_MEASURE_1, 21},  {"measure2", GUI_MEASURE_2, 16},
-    {"channel1", GUI_CHANNEL_1, 11},  {"channel2", GUI_CHANNEL_2, 10},
-    {"update", GUI_UPDATE_RATE, 27},  {"show-channel", GUI_SHOW_CHANNEL, 28},
-    {"led", GUI_LED_CONTROL, 29},     {"ping", GUI_PING_CONTROL, 22},
-    {"remote", GUI_REMOTE, 25},       {"vimbo", GUI_VIMBO, 24},
-    {"number", GUI_NUMBER, 23},       {"listening", GUI_LISTENING_MODE, 26},
+    {"measure1", GUI_MEASURE_1, 21}, {"measure2", GUI_MEASURE_2, 16},
+    {"channel1", GUI_CHANNEL_1, 11}, {"channel2", GUI_CHANNEL_2, 10},
+    {"update", GUI_UPDATE_RATE, 27}, {"show-channel", GUI_SHOW_CHANNEL, 28},
+    {"led", GUI_LED_CONTROL, 29},    {"ping", GUI_PING_CONTROL, 22},
+    {"remote", GUI_REMOTE, 25},      {"vimbo", GUI_VIMBO, 24},
+    {"number", GUI_NUMBER, 23},      {"listening", GUI_LISTENING_MODE, 26},
 };
 
 const Field* fieldOf(std::string_view key) {
@@ -99,8 +99,8 @@ struct Change {
     qbsim::SensorState sensor;
     int profile;
     std::vector<Setting> settings;
-    int serial = -1; // factory: the serial number given
-    const char* sentence;  // what the sensor is sent, without checksum
+    int serial = -1;      // factory: the serial number given
+    const char* sentence; // what the sensor is sent, without checksum
 };
 
 std::vector<Change> changes() {
@@ -136,27 +136,88 @@ std::vector<Change> changes() {
         {"gen2 led", depth2, PROFILE_DISTRIBUTOR, {{"led", "startup-only"}}, -1, "$RV52,05,D,00*"},
         {"gen2 measure", depth2, PROFILE_DISTRIBUTOR, {{"measure1", "T1"}}, -1, "$RV52,05,T,03*"},
         // Generation 3: a twin spread pair, and single measurements.
-        {"gen3 channels", gen3, PROFILE_USER, {{"channel1", "7"}, {"channel2", "9"}}, -1, "$RV52,07,U,81,09*"},
+        {"gen3 channels",
+         gen3,
+         PROFILE_USER,
+         {{"channel1", "7"}, {"channel2", "9"}},
+         -1,
+         "$RV52,07,U,81,09*"},
         {"gen3 remote", gen3, PROFILE_USER, {{"remote", "2-and-4"}}, -1, "$RV52,02,U,C1,03*"},
         {"gen3 update", gen3, PROFILE_USER, {{"update", "normal"}}, -1, "$RV52,02,U,A1,03*"},
         {"gen3 depth", depth3, PROFILE_DISTRIBUTOR, {{"ping", "depth-2m"}}, -1, "$RV52,05,D,45*"},
-        {"gen3 depth measure", depth3, PROFILE_DISTRIBUTOR, {{"measure1", "T1"}}, -1, "$RV52,05,T,41*"},
+        {"gen3 depth measure",
+         depth3,
+         PROFILE_DISTRIBUTOR,
+         {{"measure1", "T1"}},
+         -1,
+         "$RV52,05,T,41*"},
         {"gen3 serial", gen3, PROFILE_FACTORY, {}, 3101, "$RV52,02,U,81,03,03101*"},
-        {"gen3 serial and channel", depth3, PROFILE_FACTORY, {{"channel1", "21"}}, 42, "$RV52,21,D,41,00042*"},
+        {"gen3 serial and channel",
+         depth3,
+         PROFILE_FACTORY,
+         {{"channel1", "21"}},
+         42,
+         "$RV52,21,D,41,00042*"},
         // Generation 4: two measurements, each of its own type.
-        {"gen4 channel", gen4, PROFILE_USER, {{"channel1", "14"}}, -1, "$RV52,S1,14,28,D1,16,28,00*"},
-        {"gen4 update", gen4, PROFILE_USER, {{"update", "slow"}}, -1, "$RV52,S1,02,18,D1,16,18,00*"},
-        {"gen4 show", gen4, PROFILE_DISTRIBUTOR, {{"show-channel", "disable"}}, -1, "$RV52,S1,02,20,D1,16,20,00*"},
-        {"gen4 measure2", gen4, PROFILE_DISTRIBUTOR, {{"measure2", "T1"}}, -1, "$RV52,S1,02,28,T1,16,28,00*"},
-        {"gen4 measure1", gen4, PROFILE_DISTRIBUTOR, {{"measure1", "D2"}}, -1, "$RV52,D2,02,28,D1,16,28,00*"},
-        {"gen4 measure none", gen4, PROFILE_FACTORY, {{"measure2", "N1"}}, -1, "$RV52,S1,02,28,N1,00,28,00,04711*"},
-        {"gen4 remote number", remote4, PROFILE_USER, {{"number", "2"}}, -1,
+        {"gen4 channel",
+         gen4,
+         PROFILE_USER,
+         {{"channel1", "14"}},
+         -1,
+         "$RV52,S1,14,28,D1,16,28,00*"},
+        {"gen4 update",
+         gen4,
+         PROFILE_USER,
+         {{"update", "slow"}},
+         -1,
+         "$RV52,S1,02,18,D1,16,18,00*"},
+        {"gen4 show",
+         gen4,
+         PROFILE_DISTRIBUTOR,
+         {{"show-channel", "disable"}},
+         -1,
+         "$RV52,S1,02,20,D1,16,20,00*"},
+        {"gen4 measure2",
+         gen4,
+         PROFILE_DISTRIBUTOR,
+         {{"measure2", "T1"}},
+         -1,
+         "$RV52,S1,02,28,T1,16,28,00*"},
+        {"gen4 measure1",
+         gen4,
+         PROFILE_DISTRIBUTOR,
+         {{"measure1", "D2"}},
+         -1,
+         "$RV52,D2,02,28,D1,16,28,00*"},
+        {"gen4 measure none",
+         gen4,
+         PROFILE_FACTORY,
+         {{"measure2", "N1"}},
+         -1,
+         "$RV52,S1,02,28,N1,00,28,00,04711*"},
+        {"gen4 remote number",
+         remote4,
+         PROFILE_USER,
+         {{"number", "2"}},
+         -1,
          "$RV52,R1,05,68,D1,16,68,00*"},
-        {"gen4 kd318 number", kd318, PROFILE_DISTRIBUTOR, {{"number", "2"}}, -1,
+        {"gen4 kd318 number",
+         kd318,
+         PROFILE_DISTRIBUTOR,
+         {{"number", "2"}},
+         -1,
          "$RV52,W1,02,C0,N1,00,C0,00*"},
-        {"gen4 geometry vimbo", geometry, PROFILE_USER, {{"vimbo", "1-and-3"}}, -1,
+        {"gen4 geometry vimbo",
+         geometry,
+         PROFILE_USER,
+         {{"vimbo", "1-and-3"}},
+         -1,
          "$RV52,X1,04,00,N1,00,00,00*"},
-        {"gen4 serial", gen4, PROFILE_FACTORY, {{"led", "depth-2m"}}, 65536,
+        {"gen4 serial",
+         gen4,
+         PROFILE_FACTORY,
+         {{"led", "depth-2m"}},
+         65536,
          "$RV52,S1,02,2A,D1,16,2A,00,65536*"},
     };
 }
@@ -224,8 +285,7 @@ protected:
                 return false;
             }
         } else if (field.item == GUI_CHANNEL_1 || field.item == GUI_CHANNEL_2) {
-            SetCtrlVal(panelHandle, field.control,
-                       static_cast<unsigned char>(std::stoi(value)));
+            SetCtrlVal(panelHandle, field.control, static_cast<unsigned char>(std::stoi(value)));
         } else {
             int found = -1;
             for (int i = 0; i < shown.ringCount; ++i) {
