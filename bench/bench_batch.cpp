@@ -56,9 +56,16 @@ pid_t startBatch(int count, const std::string& log, int& out) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     const std::string countText = std::to_string(count);
     const std::string serialText = std::to_string(kFirstSerial);
-    std::vector<std::string> args = {BENCH_QB_SENSOR_PATH, "batch", "--port",
-                                     std::to_string(kPort), "--serial-from", serialText,
-                                     "--log", log, "--count", countText};
+    std::vector<std::string> args = {BENCH_QB_SENSOR_PATH,
+                                     "batch",
+                                     "--port",
+                                     std::to_string(kPort),
+                                     "--serial-from",
+                                     serialText,
+                                     "--log",
+                                     log,
+                                     "--count",
+                                     countText};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -109,8 +116,8 @@ int main(int argc, char** argv) {
     meter.attach(config);
     qbsim::Simulator sim(config);
     sim.start();
-    qbsim::SensorLine line(sim, std::vector<qbsim::SensorState>(
-                                    static_cast<std::size_t>(count - 1), config.state));
+    qbsim::SensorLine line(
+        sim, std::vector<qbsim::SensorState>(static_cast<std::size_t>(count - 1), config.state));
 
     const std::string log = (data.configHome() / "batch.csv").string();
     int out = -1;
@@ -154,8 +161,8 @@ int main(int argc, char** argv) {
     sim.stop();
     detail("qb-sensor: " + summary);
 
-    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-              static_cast<int>(sensors.size()) == count;
+    bool ok =
+        WIFEXITED(status) && WEXITSTATUS(status) == 0 && static_cast<int>(sensors.size()) == count;
     double elapsedSum = 0.0;
     double floorSum = 0.0;
     for (std::size_t i = 0; i < sensors.size(); ++i) {
@@ -175,9 +182,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double n = static_cast<double>(sensors.size());
-    printRow("6 batch of " + std::to_string(count) + ": per sensor (mean)",
-             seconds(elapsedSum / n), "floor " + seconds(floorSum / n),
-             ratioText(elapsedSum / floorSum), "info");
+    printRow("6 batch of " + std::to_string(count) + ": per sensor (mean)", seconds(elapsedSum / n),
+             "floor " + seconds(floorSum / n), ratioText(elapsedSum / floorSum), "info");
     printRow("6 batch of " + std::to_string(count) + ": in all", seconds(total),
              "floor " + seconds(floorSum), ratioText(total / floorSum), "info");
     return 0;
