@@ -222,7 +222,8 @@ std::vector<Change> changes() {
     };
 }
 
-class SameSentence : public ::testing::Test {
+// One test per sentence generation, each on a window started for it.
+class SameSentence : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         writeFile(data_.dataFolder() / "rv52_cfg.ini", "UKB\nCOM1\nUSER\n");
@@ -334,8 +335,13 @@ protected:
     bool started_ = false;
 };
 
-TEST_F(SameSentence, CommandSendsWhatTheWindowSends) {
+TEST_P(SameSentence, CommandSendsWhatTheWindowSends) {
+    int made = 0;
     for (const Change& c : changes()) {
+        if (c.sensor.generation != GetParam()) {
+            continue;
+        }
+        ++made;
         SCOPED_TRACE(c.name);
         std::string windowTrouble;
         const std::vector<std::string> window = byWindow(c, windowTrouble);
@@ -346,6 +352,12 @@ TEST_F(SameSentence, CommandSendsWhatTheWindowSends) {
         EXPECT_EQ(command, window);
         EXPECT_EQ(window, std::vector<std::string>{onWire(c.sentence)});
     }
+    EXPECT_GE(made, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, SameSentence, ::testing::Values(2, 3, 4),
+                         [](const auto& info) {
+                             return "Generation" + std::to_string(info.param);
+                         });
 
 } // namespace

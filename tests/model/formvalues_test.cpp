@@ -61,7 +61,8 @@ TEST(FormValues, RecordToProgramFromTheReadAndTheChanges) {
         // Neither ring offers choices: the shown one keeps the sensor's bits.
         {"no speed choices", record(kGeneration4, spread, depth, 0x28),
          offering({GUI_UPDATE_RATE, GUI_LISTENING_MODE}), nothing, 0x28, 2},
-        {"no LED choices", record(kGeneration4, spread, depth, 0x2B), offering({GUI_LED_CONTROL, GUI_LISTENING_MODE}),
+        {"no LED choices", record(kGeneration4, spread, depth, 0x2B),
+         offering({GUI_LED_CONTROL, GUI_LISTENING_MODE}),
          [](FormValues& v) { v.updateRate = 0x00; }, 0x0B, 2},
         // Generation 2 has no room for bits 6-7: none are kept.
         {"generation 2 drops bits 6-7", record(kGeneration2, depth, none, 0xC3),
@@ -73,8 +74,9 @@ TEST(FormValues, RecordToProgramFromTheReadAndTheChanges) {
          record(kGeneration3, spread, Measurement{SPREAD, 1, 3, 0}, 0x81), offering(),
          [](FormValues& v) { v.remote = 0x41; }, 0xC1, 2},
         // A KD318 channel outside its numbers stays until a number is chosen.
-        {"KD318 channel 7 kept", record(kGeneration4, Measurement{CATCH_KD318, 1, 7, 0}, none, 0xC0),
-         offering(), nothing, 0xC0, 7},
+        {"KD318 channel 7 kept",
+         record(kGeneration4, Measurement{CATCH_KD318, 1, 7, 0}, none, 0xC0), offering(), nothing,
+         0xC0, 7},
         {"KD318 number 2", record(kGeneration4, Measurement{CATCH_KD318, 1, 7, 0}, none, 0xC0),
          offering(), [](FormValues& v) { v.number = 0x40; }, 0xC0, 2},
     };
@@ -103,7 +105,8 @@ TEST(FormValues, Kd318ChannelOutsideItsNumbersIsNamedInTheNumberRing) {
 }
 
 TEST(FormValues, MeasurementsPutInOrder) {
-    SensorRecord r = record(kGeneration4, Measurement{NONE, 1, 0, 0}, Measurement{DEPTH, 2, 9, 0}, 0);
+    SensorRecord r =
+        record(kGeneration4, Measurement{NONE, 1, 0, 0}, Measurement{DEPTH, 2, 9, 0}, 0);
     putMeasurementsInOrder(r);
     EXPECT_EQ(r.measurement[0].type, DEPTH);
     EXPECT_EQ(r.measurement[0].variant, 2);
