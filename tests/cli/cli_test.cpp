@@ -275,9 +275,10 @@ TEST_F(CliTest, SavesOneSensorAndAppliesItToAnother) {
     ASSERT_EQ(apply.code, 0) << apply.err;
     EXPECT_EQ(second.state().m[0].channel, 7);
     EXPECT_EQ(second.state().m[1].channel, 8);
-    // As the window does, the hidden listening ring (0x20 on the second
-    // sensor) is ORed into the speed bits: update=slow arrives as fast.
-    EXPECT_EQ(second.state().m[0].option, 0x30);
+    // As on the window, the listening ring this screen hides holds nothing
+    // while the update ring offers choices: the second sensor's speed bits
+    // (0x20) are replaced, not ORed with, update=slow.
+    EXPECT_EQ(second.state().m[0].option, 0x10);
     const CliRun refused = runCli({"apply", "--port", "3", saved.string()});
     EXPECT_EQ(refused.code, 4);
     EXPECT_NE(refused.err.find("incompatible sensor"), std::string::npos) << refused.err;
@@ -315,7 +316,7 @@ TEST_F(CliTest, BatchProgramsThreeSensorsAndLogsEachRow) {
         EXPECT_EQ(f[3], "S1+D1");
         EXPECT_EQ(f[4], "4");
         EXPECT_EQ(f[5], "9");
-        EXPECT_EQ(f[6], "38"); // the window ORs the hidden listening ring in too
+        EXPECT_EQ(f[6], "18"); // 0x28 with update=slow, as the window sends it
         EXPECT_EQ(f[7], "OK");
         EXPECT_EQ(f[8], "");
     }
