@@ -39,6 +39,9 @@ constexpr int kQuit = 3;
 constexpr int kSerialNumber = 9;
 constexpr int kLed = 42;
 
+// The smallest font the window may shrink a text to, in points.
+constexpr double kFontFloor = 8.0;
+
 const GuiItem& item(int number) {
     GuiItemTable* items = nullptr;
     getGuiItems(items);
@@ -390,6 +393,48 @@ TEST_F(WindowLook, ReadOnlyControlsLookReadOnlyInEveryProfile) {
         TearDown();
         started_ = false;
         sim_.reset();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Every text fits its widget, in each language and profile, and no font is
+// shrunk below the floor.
+
+void expectTextsFit(int panel, const char* name) {
+    const std::vector<ShownText> texts = PanelShownTexts(panel);
+    ASSERT_FALSE(texts.empty()) << name;
+    for (const ShownText& t : texts) {
+        SCOPED_TRACE(testing::Message() << name << ", control " << t.control << " " << t.part
+                                        << " \"" << t.text << "\"");
+        EXPECT_LE(t.needWidth, t.haveWidth);
+        EXPECT_LE(t.needHeight, t.haveHeight);
+        EXPECT_GE(t.pointSize, kFontFloor);
+    }
+}
+
+TEST_F(WindowLook, EveryTextFitsInEachLanguageAndProfile) {
+    for (const char* language : {"UKB\n", "NOR\n", "ESP\n"}) {
+        for (const char* profile : {"USER\n", "DISTRIBUTOR\n", "FACTORY\n"}) {
+            SCOPED_TRACE(testing::Message() << language << profile);
+            start(std::string(language) + "COM1\n" + profile);
+            establish();
+            PushUserEvent(panelComport, COMPORT_CLOSE);
+            menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr,
+                      panelHandle);
+            // Beside the simulated sensor's port, one as a USB adapter names it.
+            InsertListItem(panelComport, COMPORT_PORT_RING, -1, "COM40  (/dev/ttyUSB7)", 40);
+            PushUserEvent(panelAbout, ABOUT_CLOSE);
+            menuAbout(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT, nullptr,
+                      panelHandle);
+            expectTextsFit(panelHandle, "main window");
+            expectTextsFit(panelComport, "port dialog");
+            expectTextsFit(panelLanguage, "language dialog");
+            expectTextsFit(panelAbout, "about box");
+            expectTextsFit(panelDebug, "debug window");
+            TearDown();
+            started_ = false;
+            sim_.reset();
+        }
     }
 }
 

@@ -526,9 +526,13 @@ protected:
     }
 };
 
+// The smallest font a text is shrunk to: smaller is no longer readable at a
+// glance. A text that does not fit at this size needs a wider box.
+constexpr qreal kFontFloor = 8.0;
+
 // Shrinks a widget's font until `text` fits its box, so that a long
-// translation is shown whole rather than cut off: on one line down to
-// 7.5 points, then (labels only) on two lines down to 6 points.
+// translation is shown whole rather than cut off: on one line, then (labels
+// only) on two lines, never below the floor.
 void fitFont(QWidget* w, const QString& text, QSize box, bool mayWrap) {
     QFont font = QApplication::font(w);
     const qreal normal = font.pointSizeF();
@@ -538,14 +542,14 @@ void fitFont(QWidget* w, const QString& text, QSize box, bool mayWrap) {
             QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text);
         return need.height() <= box.height() + 2;
     };
-    while (font.pointSizeF() > 7.5 && !fitsOneLine()) {
+    while (font.pointSizeF() > kFontFloor && !fitsOneLine()) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
     bool wrap = false;
     if (!fitsOneLine() && mayWrap) {
         wrap = true;
         font.setPointSizeF(normal);
-        while (font.pointSizeF() > 6.0 && !fitsWrapped()) {
+        while (font.pointSizeF() > kFontFloor && !fitsWrapped()) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
         }
     }
