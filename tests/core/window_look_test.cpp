@@ -73,7 +73,8 @@ double contrast(int a, int b) {
 
 class WindowLook : public ::testing::Test {
 protected:
-    void start(const std::string& setup, const qbsim::SensorState& sensor = qbsim::defaultState(4)) {
+    void start(const std::string& setup,
+               const qbsim::SensorState& sensor = qbsim::defaultState(4)) {
         writeFile(data_.dataFolder() / "rv52_cfg.ini", setup);
         qbsim::Config config;
         config.state = sensor;
@@ -419,13 +420,11 @@ TEST_F(WindowLook, EveryTextFitsInEachLanguageAndProfile) {
             start(std::string(language) + "COM1\n" + profile);
             establish();
             PushUserEvent(panelComport, COMPORT_CLOSE);
-            menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr,
-                      panelHandle);
+            menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr, panelHandle);
             // Beside the simulated sensor's port, one as a USB adapter names it.
             InsertListItem(panelComport, COMPORT_PORT_RING, -1, "COM40  (/dev/ttyUSB7)", 40);
             PushUserEvent(panelAbout, ABOUT_CLOSE);
-            menuAbout(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT, nullptr,
-                      panelHandle);
+            menuAbout(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT, nullptr, panelHandle);
             expectTextsFit(panelHandle, "main window");
             expectTextsFit(panelComport, "port dialog");
             expectTextsFit(panelLanguage, "language dialog");

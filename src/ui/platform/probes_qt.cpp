@@ -103,8 +103,8 @@ void addControlTexts(const Control& c, QWidget* window, std::vector<ShownText>& 
         QRect field;
         const int width = comboEditWidth(r, field);
         for (int i = 0; i < r->count(); ++i) {
-            out.push_back(oneLine(c.id, i == r->currentIndex() ? "value" : "entry",
-                                  r->itemText(i), r->font(), width, field.height()));
+            out.push_back(oneLine(c.id, i == r->currentIndex() ? "value" : "entry", r->itemText(i),
+                                  r->font(), width, field.height()));
         }
     } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
         QStyleOptionFrame opt;
@@ -112,8 +112,8 @@ void addControlTexts(const Control& c, QWidget* window, std::vector<ShownText>& 
         opt.lineWidth = l->hasFrame() ? l->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
         QRect room = l->style()->subElementRect(QStyle::SE_LineEditContents, &opt, l);
         room = room.marginsRemoved(l->textMargins());
-        out.push_back(oneLine(c.id, "value", l->text(), l->font(),
-                              room.width() - 2 * kEditorMargin, room.height()));
+        out.push_back(oneLine(c.id, "value", l->text(), l->font(), room.width() - 2 * kEditorMargin,
+                              room.height()));
     } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
         QStyleOptionSpinBox opt;
         opt.initFrom(s);
@@ -125,8 +125,8 @@ void addControlTexts(const Control& c, QWidget* window, std::vector<ShownText>& 
         }
         const QRect room =
             s->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, s);
-        out.push_back(oneLine(c.id, "value", s->text(), s->font(),
-                              room.width() - 2 * kEditorMargin, room.height()));
+        out.push_back(oneLine(c.id, "value", s->text(), s->font(), room.width() - 2 * kEditorMargin,
+                              room.height()));
     } else if (c.kind == CtrlKind::TextMsg) {
         if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
             out.push_back(labelText(c.id, label));
@@ -139,7 +139,8 @@ QRgb rgbOf(QRgb pixel) {
 }
 
 bool near(QRgb a, QRgb b, int tolerance) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
@@ -187,8 +188,8 @@ int RingHighlightColors(int panel, int control, int& text, int& background) {
             QCoreApplication::processEvents();
             QAbstractItemView* view = r->view();
             // The row's inside: its edges may carry a frame of the list's own.
-            const QRect row = view->visualRect(view->model()->index(r->currentIndex(), 0))
-                                  .adjusted(3, 2, -3, -2);
+            const QRect row =
+                view->visualRect(view->model()->index(r->currentIndex(), 0)).adjusted(3, 2, -3, -2);
             const QImage image =
                 view->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
             r->hidePopup();
