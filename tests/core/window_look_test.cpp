@@ -332,24 +332,24 @@ TEST_F(WindowLook, OpenRingsDrawTheHighlightedEntryReadably) {
     EXPECT_GE(tested, 7);
 }
 
-// The progress box of the wake-up is drawn on the screen, text and bar, by
-// the time it is installed: the long write that follows on the GUI thread
-// would otherwise leave it an empty frame.
+// The progress box of the wake-up is on the screen, text and bar drawn, as
+// soon as the wake-up has shown it and set 25 %: the long write that follows
+// holds the GUI thread. (Offscreen, windows are exposed at once; under a
+// window manager the box is exposed a moment after it is shown, which the
+// box now waits for.)
 TEST_F(WindowLook, ProgressBoxIsOnTheScreenBeforeTheWakeUpWrite) {
     start("UKB\nCOM1\nUSER\n");
-    const int box = LoadPanel(panelHandle, "MessageBox.ui", 1);
+    const int box = showMessage(panelHandle, "Waking up sensor");
     ASSERT_GT(box, 0);
-    SetCtrlAttribute(box, kProgressControl, CtrlAttr::LabelText, "Waking up sensor");
-    SetCtrlAttribute(box, kProgressControl, CtrlAttr::CtrlColor, 0x00FF00);
-    SetCtrlVal(box, kProgressControl, 50);
-    ASSERT_EQ(InstallPopup(box), 0);
+    updateMessage(box, 25);
     int bar = 0;
     int text = 0;
     ASSERT_EQ(CountShownPixels(box, kProgressControl, false, 0x00FF00, 40, bar), 0);
     ASSERT_EQ(CountShownPixels(box, kProgressControl, true, 0x000000, 90, text), 0);
-    RemovePopup(box);
-    DiscardPanel(box);
-    EXPECT_GT(bar, 240 * 26 / 4);
+    removeMessage(box);
+    // A quarter of the bar's inside (240 x 30 pixels less the frame), and
+    // the text above it.
+    EXPECT_GT(bar, 240 * 26 / 4 / 2);
     EXPECT_GT(text, 30);
 }
 
