@@ -90,7 +90,8 @@ void preparePanels() {
     SetPanelAttribute(panelHandle, PanelAttr::Title, kProgramName);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Top, 10);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Left, 0);
-    SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Width, 628);
+    // As wide as the panel, which has grown to hold the longest translations.
+    SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Width, 700);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Height, 670);
     debugSetPanel(panelDebug);
 }

@@ -5,6 +5,7 @@
 #include "i18n/languages.h"
 #include "i18n/strings.h"
 #include "model/formvalues.h"
+#include "model/profiles.h"
 #include "model/sensorinfo.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -216,6 +217,10 @@ void initGui(GuiItemTable* table) {
 void refreshGui() {
     refreshGuiItems();
     refreshWindowTexts();
+    // The two rings show what is in use, however it was chosen (File ->
+    // Language sets the language without them).
+    SetCtrlVal(panelHandle, MAIN_PROFILE, getCurrentProfile());
+    SetCtrlVal(panelHandle, MAIN_LANGUAGE, getCurrentLanguage());
 }
 
 void setGuiSensorData(const SensorRecord& record) {

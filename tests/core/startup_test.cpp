@@ -199,7 +199,7 @@ TEST_F(StartupTest, WindowAndPanelsAreSetUpAndTheCountsLogged) {
     EXPECT_EQ(visible, 0);
 
     const std::pair<CtrlAttr, int> picture[] = {
-        {CtrlAttr::Top, 10}, {CtrlAttr::Left, 0}, {CtrlAttr::Width, 628}, {CtrlAttr::Height, 670}};
+        {CtrlAttr::Top, 10}, {CtrlAttr::Left, 0}, {CtrlAttr::Width, 700}, {CtrlAttr::Height, 670}};
     for (const auto& [attr, expected] : picture) {
         int value = -1;
         GetCtrlAttribute(panelHandle, MAIN_PICTURE, attr, value);

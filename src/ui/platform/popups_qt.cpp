@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +35,23 @@ struct UserEventWait {
 UserEventWait* currentWait = nullptr;
 
 std::vector<int> popupStack;
+
+// How long a window just shown may take to be put on the screen.
+constexpr auto kExposeWait = std::chrono::milliseconds(1000);
+
+// A window is drawn only once the window system has put it on the screen,
+// which under a window manager comes a moment after it is shown. Long work
+// that follows at once on this thread (the wake-up's write) would leave a
+// box just shown an empty frame meanwhile: wait for the screen, then draw it now.
+void drawOnScreenNow(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    const auto until = std::chrono::steady_clock::now() + kExposeWait;
+    while (handle != nullptr && !handle->isExposed() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    window->repaint();
+}
 
 bool popScriptedEvent(int& panel, int& control) {
     const std::lock_guard lock(eventMutex);
@@ -183,6 +201,19 @@ int InstallPopup(int panel) {
             p->window->show();
             p->window->raise();
             popupStack.push_back(panel);
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int DrawPanelNow(int panel) {
+    return callOnGui(
+        [panel]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            drawOnScreenNow(p->window);
             return 0;
         },
         UIE_NOT_INITIALISED);

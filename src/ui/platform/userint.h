@@ -136,6 +136,10 @@ int HidePanel(int panel);
 int DiscardPanel(int panel);
 int InstallPopup(int panel); // shown modally until RemovePopup
 int RemovePopup(int panel);  // 0 removes the most recent popup
+// Waits (a second at most) until the window system shows the panel's window,
+// and draws it at once: for a box that long work on this thread follows.
+// Queued work may run meanwhile, as in ProcessSystemEvents.
+int DrawPanelNow(int panel);
 int SetPanelAttribute(int panel, PanelAttr attr, int value);
 int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value);
 int GetPanelAttribute(int panel, PanelAttr attr, int& value);
