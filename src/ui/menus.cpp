@@ -11,6 +11,8 @@
 #include "ui/panels.h"
 #include "ui/platform/userint.h"
 
+#include <array>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +29,33 @@ int GUI_MENU_HELP_MENU_ABOUT = 0;
 
 namespace {
 
+// The mnemonic letter of each menu and menu line in English, Norwegian and
+// Spanish, chosen so that no two share a letter within the menu bar or within
+// one menu.
+struct Mnemonic {
+    int item;
+    std::array<char, 3> letter;
+};
+constexpr std::array<Mnemonic, 8> kMnemonics{{
+    {28, {'F', 'F', 'A'}}, // File / Fil / Archivo
+    {29, {'C', 'O', 'C'}}, // Com. port setup / Oppsett av COM-port / Configurar puerto COM
+    {30, {'L', 'S', 'I'}}, // Language / Språk / Idioma
+    {31, {'D', 'F', 'V'}}, // Debug window / Feilsøkingsvindu / Ventana de depuración
+    {34, {'Q', 'A', 'S'}}, // Quit / Avslutt / Salir
+    {35, {'H', 'H', 'U'}}, // Help / Hjelp / Ayuda
+    {36, {'H', 'H', 'A'}}, // Help / Hjelp / Ayuda
+    {37, {'A', 'O', 'D'}}, // About / Om programmet / Acerca de
+}};
+
+constexpr int kFileMenuItem = 28;
+constexpr int kSetupItem = 29;
+constexpr int kLanguageItem = 30;
+constexpr int kDebugItem = 31;
+constexpr int kQuitItem = 34;
+constexpr int kHelpMenuItem = 35;
+constexpr int kHelpItem = 36;
+constexpr int kAboutItem = 37;
+
 // Stores a positive identifier; false on a platform failure (kept in `failure`).
 bool keep(int& global, int result, int& failure) {
     if (result < 0) {
@@ -38,32 +67,42 @@ bool keep(int& global, int result, int& failure) {
 }
 
 int buildFileMenu(int bar, int profile, int& failure) {
-    return keep(GUI_MENU_FILE, NewMenu(bar, "File", -1), failure) &&
+    auto name = [](int item, const char* text) { return menuNameWithMnemonic(item, text); };
+    return keep(GUI_MENU_FILE, NewMenu(bar, name(kFileMenuItem, "File"), -1), failure) &&
            keep(GUI_MENU_FILE_MENU_SETUP,
-                NewMenuItem(bar, GUI_MENU_FILE, "Com. port setup", -1, 0, menuSetup, nullptr),
+                NewMenuItem(bar, GUI_MENU_FILE, name(kSetupItem, "Com. port setup"), -1, 0,
+                            menuSetup, nullptr),
                 failure) &&
            keep(GUI_MENU_FILE_MENU_LANGUAGE,
-                NewMenuItem(bar, GUI_MENU_FILE, "Language", -1, 0, menuSetLanguage, nullptr),
+                NewMenuItem(bar, GUI_MENU_FILE, name(kLanguageItem, "Language"), -1, 0,
+                            menuSetLanguage, nullptr),
                 failure) &&
-           keep(
-               GUI_MENU_FILE_MENU_DEBUG,
-               NewMenuItem(bar, GUI_MENU_FILE, "Debug window", -1, 0, menuShowDebugWindow, nullptr),
-               failure) &&
+           keep(GUI_MENU_FILE_MENU_DEBUG,
+                NewMenuItem(bar, GUI_MENU_FILE, name(kDebugItem, "Debug window"), -1, 0,
+                            menuShowDebugWindow, nullptr),
+                failure) &&
            SetMenuBarAttribute(
                bar, GUI_MENU_FILE_MENU_DEBUG, MenuAttr::Dimmed,
                profile == PROFILE_DISTRIBUTOR || profile == PROFILE_FACTORY ? 0 : 1) >= 0 &&
            keep(GUI_MENU_FILE_SEPARATOR_2, InsertSeparator(bar, GUI_MENU_FILE, -1), failure) &&
            keep(GUI_MENU_FILE_MENU_QUIT,
-                NewMenuItem(bar, GUI_MENU_FILE, "Quit", -1, 0, menuQuit, nullptr), failure);
+                NewMenuItem(bar, GUI_MENU_FILE, name(kQuitItem, "Quit"), -1,
+                            VAL_MENUKEY_MODIFIER | 'Q', menuQuit, nullptr),
+                failure);
 }
 
 int buildHelpMenu(int bar, int& failure) {
-    return keep(GUI_MENU_HELP, NewMenu(bar, "Help", -1), failure) &&
+    return keep(GUI_MENU_HELP, NewMenu(bar, menuNameWithMnemonic(kHelpMenuItem, "Help"), -1),
+                failure) &&
            keep(GUI_MENU_HELP_MENU_HELP,
-                NewMenuItem(bar, GUI_MENU_HELP, "Help", -1, 0, menuHelp, nullptr), failure) &&
+                NewMenuItem(bar, GUI_MENU_HELP, menuNameWithMnemonic(kHelpItem, "Help"), -1, 0,
+                            menuHelp, nullptr),
+                failure) &&
            keep(GUI_MENU_HELP_SEPARATOR, InsertSeparator(bar, GUI_MENU_HELP, -1), failure) &&
            keep(GUI_MENU_HELP_MENU_ABOUT,
-                NewMenuItem(bar, GUI_MENU_HELP, "About", -1, 0, menuAbout, nullptr), failure);
+                NewMenuItem(bar, GUI_MENU_HELP, menuNameWithMnemonic(kAboutItem, "About"), -1, 0,
+                            menuAbout, nullptr),
+                failure);
 }
 
 // Dims the main window and its menu bar while a dialog is open.
@@ -75,14 +114,18 @@ void dimMainWindow(int dimmed) {
     }
 }
 
-// Waits for the commit of the dialog's closing control (other commits, such
-// as choosing in a ring, go on waiting).
-void waitForCommit(int panel, int control) {
+// Waits for the commit of the dialog's closing control or for Escape (other
+// commits, such as choosing in a ring, go on waiting); returns which of the
+// two ended the wait.
+int waitForCommit(int panel, int control) {
     for (;;) {
         int p = 0;
         int c = 0;
-        if (GetUserEvent(1, p, c) != EVENT_COMMIT || (p == panel && c == control)) {
-            return;
+        if (GetUserEvent(1, p, c) != EVENT_COMMIT) {
+            return control;
+        }
+        if (p == panel && (c == control || c == CTRL_ESCAPE)) {
+            return c;
         }
     }
 }
@@ -145,6 +188,27 @@ int languageOfButton(int control) {
 
 } // namespace
 
+std::string menuNameWithMnemonic(int item, std::string_view name) {
+    std::string shown;
+    for (char c : name) { // an "&" of the name itself is shown as one
+        shown += c == '&' ? "&&" : std::string(1, c);
+    }
+    const int language = getCurrentLanguage();
+    for (const Mnemonic& m : kMnemonics) {
+        if (m.item != item || language < 0 || language >= static_cast<int>(m.letter.size())) {
+            continue;
+        }
+        const char letter = m.letter[static_cast<std::size_t>(language)];
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (std::toupper(static_cast<unsigned char>(shown[i])) == letter) {
+                shown.insert(i, 1, '&');
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
 int buildMENU(int panel, int profile) {
     const int old = GetPanelMenuBar(panel);
     if (old > 0) {
@@ -167,11 +231,16 @@ void menuSetup(int, int, void*, int) {
     int port = 1;
     setupGetPort(port);
     SetCtrlVal(panelComport, COMPORT_PORT_RING, port);
+    // The dialog has no cancel button; Escape leaves the port as it was.
+    SetPanelCancelControl(panelComport, CTRL_ESCAPE);
     InstallPopup(panelComport);
-    waitForCommit(panelComport, COMPORT_CLOSE);
+    const int closedBy = waitForCommit(panelComport, COMPORT_CLOSE);
     GetCtrlVal(panelComport, COMPORT_PORT_RING, port);
     RemovePopup(panelComport);
     dimMainWindow(0);
+    if (closedBy != COMPORT_CLOSE) {
+        return;
+    }
     setupSetPort(port);
     if (setupWriteFile(kSetupFileName) != 0) {
         SetCtrlVal(panelComport, COMPORT_PORT_RING, setupGetPort());

@@ -1,0 +1,12 @@
+// The keyboard in the panels: Tab in reading order, F1 for help, Enter and
+// Escape in dialogs (see SetPanelCancelControl in userint.h).
+#pragma once
+
+class QApplication;
+
+namespace uiplatform {
+
+// Once, after the application exists.
+void installKeyboard(QApplication* app);
+
+} // namespace uiplatform
