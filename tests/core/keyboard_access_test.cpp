@@ -118,31 +118,40 @@ void activate(QWidget* window) {
     ASSERT_TRUE(window->isActiveWindow());
 }
 
-// Runs `keys` once the dialog titled `title` is shown and active, while the
-// caller waits in it; a dialog that the keys do not close is closed after a
-// while, and `forced` then tells so.
-void whenShown(const QString& title, std::function<void(QWidget*)> keys, bool& forced) {
-    forced = false;
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, title, keys]() {
-        QWidget* dialog = windowTitled(title);
-        if (dialog == nullptr) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        activate(dialog);
-        keys(dialog);
-    });
-    poll->start();
-    QTimer::singleShot(10000, qApp, [title, &forced]() {
-        if (QWidget* dialog = windowTitled(title)) {
-            forced = true;
-            dialog->close();
-        }
-    });
-}
+// Runs `keys` once the dialog titled `title` is shown, while the caller waits
+// in it; a dialog that the keys do not close is closed after a while, and
+// forced() then tells so. The timers end with the object.
+class WhenShown {
+public:
+    WhenShown(QString title, std::function<void(QWidget*)> keys)
+        : title_(std::move(title)), keys_(std::move(keys)) {
+        poll_.setInterval(10);
+        QObject::connect(&poll_, &QTimer::timeout, [this]() {
+            if (QWidget* dialog = windowTitled(title_)) {
+                poll_.stop();
+                activate(dialog);
+                keys_(dialog);
+            }
+        });
+        guard_.setSingleShot(true);
+        QObject::connect(&guard_, &QTimer::timeout, [this]() {
+            if (QWidget* dialog = windowTitled(title_)) {
+                forced_ = true;
+                dialog->close();
+            }
+        });
+        poll_.start();
+        guard_.start(10000);
+    }
+    bool forced() const { return forced_; }
+
+private:
+    QString title_;
+    std::function<void(QWidget*)> keys_;
+    QTimer poll_;
+    QTimer guard_;
+    bool forced_ = false;
+};
 
 class KeyboardAndAccess : public ::testing::Test {
 protected:
@@ -221,6 +230,13 @@ TEST_F(KeyboardAndAccess, TabBeforeCommunicationVisitsWhatCanBeUsed) {
     start();
     EXPECT_EQ(tabRound(kEstablish),
               (std::vector<int>{kEstablish, kProfileRing, kLanguageRing, kQuit}));
+}
+
+TEST_F(KeyboardAndAccess, EnterPressesTheFocusedButton) {
+    start();
+    control(window_, kEstablish)->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_EQ(state.load(), 1) << errorGetFunction() << " " << errorGetDescription();
 }
 
 // After a read of a generation-4 spread and depth sensor, in reading order:
@@ -314,7 +330,8 @@ TEST_F(KeyboardAndAccess, AltAndTheMnemonicOpenTheMenusInEachLanguage) {
 }
 
 TEST_F(KeyboardAndAccess, MnemonicsDoNotCollideWithinAMenuInAnyLanguage) {
-    for (const char* setup : {"UKB\nCOM1\nFACTORY\n", "NOR\nCOM1\nFACTORY\n", "ESP\nCOM1\nFACTORY\n"}) {
+    for (const char* setup :
+         {"UKB\nCOM1\nFACTORY\n", "NOR\nCOM1\nFACTORY\n", "ESP\nCOM1\nFACTORY\n"}) {
         SCOPED_TRACE(setup);
         start(setup);
         QMenuBar* bar = window_->findChild<QMenuBar*>();
@@ -364,14 +381,12 @@ TEST_F(KeyboardAndAccess, F1OpensTheHelpOfTheFocusedControl) {
 TEST_F(KeyboardAndAccess, CtrlQQuitsAsFileQuitDoes) {
     start();
     establish();
-    bool forced = false;
     QTimer::singleShot(0, qApp, []() { press(Qt::Key_Q, Qt::ControlModifier); });
-    QTimer::singleShot(10000, qApp, [&forced]() {
-        forced = true;
-        QuitUserInterface(1);
-    });
-    EXPECT_EQ(RunUserInterface(), 0);
-    EXPECT_FALSE(forced);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, []() { QuitUserInterface(1); });
+    guard.start(10000);
+    EXPECT_EQ(RunUserInterface(), 0) << "Ctrl+Q did not end the event loop";
     double enabled = -1;
     EXPECT_LT(GetAsyncTimerAttribute(keepAliveTimerHandle(), TimerAttr::Enabled, enabled), 0)
         << "the keep-alive timer still runs";
@@ -390,20 +405,17 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
         Qt::Key key;
         const char* file;
     };
-    for (Case c : {Case{Qt::Key_Escape, "UKB\nCOM1\nUSER\n"}, Case{Qt::Key_Return, "UKB\nCOM7\nUSER\n"}}) {
+    for (Case c :
+         {Case{Qt::Key_Escape, "UKB\nCOM1\nUSER\n"}, Case{Qt::Key_Return, "UKB\nCOM7\nUSER\n"}}) {
         SCOPED_TRACE(c.key);
-        bool forced = false;
-        whenShown(
-            "Com.port setup",
-            [c](QWidget* dialog) {
-                auto* ring = qobject_cast<QComboBox*>(control(dialog, COMPORT_PORT_RING));
-                ring->setFocus(Qt::OtherFocusReason);
-                ring->setCurrentIndex(ring->findData(7));
-                press(c.key);
-            },
-            forced);
+        WhenShown keys("Com.port setup", [c](QWidget* dialog) {
+            auto* ring = qobject_cast<QComboBox*>(control(dialog, COMPORT_PORT_RING));
+            ring->setFocus(Qt::OtherFocusReason);
+            ring->setCurrentIndex(ring->findData(7));
+            press(c.key);
+        });
         CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP);
-        EXPECT_FALSE(forced);
+        EXPECT_FALSE(keys.forced());
         EXPECT_EQ(readFile(setupFile()), c.file);
         int dimmed = -1;
         GetPanelAttribute(panelHandle, PanelAttr::Dimmed, dimmed);
@@ -413,28 +425,25 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
 
 TEST_F(KeyboardAndAccess, LanguageDialogEscapeCancelsEnterPressesTheFocusedLanguage) {
     start();
-    bool forced = false;
-    whenShown(
-        "Select language", [](QWidget*) { press(Qt::Key_Escape); }, forced);
-    CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE);
-    EXPECT_FALSE(forced);
+    {
+        WhenShown keys("Select language", [](QWidget*) { press(Qt::Key_Escape); });
+        CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE);
+        EXPECT_FALSE(keys.forced());
+    }
     EXPECT_EQ(readFile(setupFile()), "UKB\nCOM1\nUSER\n");
 
     std::vector<int> order;
-    whenShown(
-        "Select language",
-        [&order](QWidget* dialog) {
-            control(dialog, LANGDLG_SPANISH)->setFocus(Qt::OtherFocusReason);
-            for (int i = 0; i < 4; ++i) {
-                order.push_back(focusedControl());
-                press(Qt::Key_Tab);
-            }
-            control(dialog, LANGDLG_NORWEGIAN)->setFocus(Qt::OtherFocusReason);
-            press(Qt::Key_Return);
-        },
-        forced);
+    WhenShown keys("Select language", [&order](QWidget* dialog) {
+        control(dialog, LANGDLG_SPANISH)->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 4; ++i) {
+            order.push_back(focusedControl());
+            press(Qt::Key_Tab);
+        }
+        control(dialog, LANGDLG_NORWEGIAN)->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_Return);
+    });
     CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE);
-    EXPECT_FALSE(forced);
+    EXPECT_FALSE(keys.forced());
     EXPECT_EQ(order, (std::vector<int>{LANGDLG_SPANISH, LANGDLG_ENGLISH, LANGDLG_NORWEGIAN,
                                        LANGDLG_CANCEL}));
     EXPECT_EQ(readFile(setupFile()), "NOR\nCOM1\nUSER\n");
@@ -444,11 +453,9 @@ TEST_F(KeyboardAndAccess, AboutClosesOnEnterAndOnEscape) {
     start();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key);
-        bool forced = false;
-        whenShown(
-            "About", [key](QWidget*) { press(key); }, forced);
+        WhenShown keys("About", [key](QWidget*) { press(key); });
         CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT);
-        EXPECT_FALSE(forced);
+        EXPECT_FALSE(keys.forced());
         EXPECT_EQ(windowTitled("About"), nullptr);
     }
 }
@@ -456,18 +463,14 @@ TEST_F(KeyboardAndAccess, AboutClosesOnEnterAndOnEscape) {
 TEST(MessageBoxKeys, EnterAndEscapeCloseAMessageBox) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key);
-        bool forced = false;
         bool shown = false;
-        whenShown(
-            "WARNING",
-            [key, &shown](QWidget* box) {
-                shown = qobject_cast<QMessageBox*>(box) != nullptr;
-                press(key);
-            },
-            forced);
+        WhenShown keys("WARNING", [key, &shown](QWidget* box) {
+            shown = qobject_cast<QMessageBox*>(box) != nullptr;
+            press(key);
+        });
         MessagePopup("WARNING", "Channels are set to same number");
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(forced);
+        EXPECT_FALSE(keys.forced());
     }
 }
 
@@ -603,7 +606,12 @@ TEST_F(KeyboardAndAccess, ADisplayOnlyRingDoesNotOpenThroughItsActions) {
         QAccessibleActionInterface::showMenuAction()));
     ring->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
     ring->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_FALSE(qobject_cast<QComboBox*>(control(window_, kPing))->view()->isVisible());
+    auto* combo = qobject_cast<QComboBox*>(control(window_, kPing));
+    EXPECT_FALSE(combo->view()->isVisible());
+    const QString shown = combo->currentText();
+    ASSERT_EQ(combo->count(), 2);
+    ring->setText(QAccessible::Value, combo->itemText(1 - combo->currentIndex()));
+    EXPECT_EQ(combo->currentText(), shown);
     SetCtrlAttribute(panelHandle, kPing, CtrlAttr::CtrlMode, VAL_HOT);
     EXPECT_TRUE(accessible(kPing)->actionInterface()->actionNames().contains(
         QAccessibleActionInterface::showMenuAction()));

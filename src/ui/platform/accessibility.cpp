@@ -243,9 +243,7 @@ public:
 
 protected:
     QLineEdit* line() const override { return widget()->findChild<QLineEdit*>(); }
-    QString valueText() const override {
-        return static_cast<QAbstractSpinBox*>(widget())->text();
-    }
+    QString valueText() const override { return static_cast<QAbstractSpinBox*>(widget())->text(); }
     void setValueText(const QString& text) override {
         bool ok = false;
         const double v = text.toDouble(&ok);

@@ -133,7 +133,7 @@ bool moveFocus(Panel& p, QWidget* focus, bool forward) {
         next = forward ? (at + 1) % n : (at + n - 1) % n;
     }
     stops[static_cast<std::size_t>(next)]->widget->setFocus(forward ? Qt::TabFocusReason
-                                                                      : Qt::BacktabFocusReason);
+                                                                    : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -195,8 +195,8 @@ void showFocus(QWidget* now) {
     static QPointer<QFocusFrame> frame;
     Panel* p = now != nullptr ? panelOfWindow(now->window()) : nullptr;
     Control* c = p != nullptr ? controlOf(*p, now) : nullptr;
-    const bool styled = c != nullptr && !c->widget->styleSheet().isEmpty() &&
-                        c->kind == CtrlKind::Ring;
+    const bool styled =
+        c != nullptr && !c->widget->styleSheet().isEmpty() && c->kind == CtrlKind::Ring;
     if (!styled) {
         if (frame != nullptr) {
             frame->setWidget(nullptr);
@@ -231,8 +231,8 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && plain &&
             (w == focus || (focus == nullptr && w == p->window))) {
-            return moveFocus(*p, w, key.key() == Qt::Key_Tab &&
-                                        !(key.modifiers() & Qt::ShiftModifier));
+            return moveFocus(*p, w,
+                             key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier));
         }
         if (w == p->window) {
             return handleKey(*p, key);
