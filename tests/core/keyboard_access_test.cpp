@@ -405,14 +405,20 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
         Qt::Key key;
         const char* file;
     };
+    // Qt::Key_unknown: the window closed by its title bar.
     for (Case c :
-         {Case{Qt::Key_Escape, "UKB\nCOM1\nUSER\n"}, Case{Qt::Key_Return, "UKB\nCOM7\nUSER\n"}}) {
+         {Case{Qt::Key_Escape, "UKB\nCOM1\nUSER\n"}, Case{Qt::Key_unknown, "UKB\nCOM1\nUSER\n"},
+          Case{Qt::Key_Return, "UKB\nCOM7\nUSER\n"}}) {
         SCOPED_TRACE(c.key);
         WhenShown keys("Com.port setup", [c](QWidget* dialog) {
             auto* ring = qobject_cast<QComboBox*>(control(dialog, COMPORT_PORT_RING));
             ring->setFocus(Qt::OtherFocusReason);
             ring->setCurrentIndex(ring->findData(7));
-            press(c.key);
+            if (c.key == Qt::Key_unknown) {
+                dialog->close();
+            } else {
+                press(c.key);
+            }
         });
         CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP);
         EXPECT_FALSE(keys.forced());

@@ -151,6 +151,12 @@ void commitDialog(const Panel& p, int control) {
     }
 }
 
+} // namespace
+
+void cancelDialog(const Panel& p);
+
+namespace {
+
 bool handleKey(Panel& p, const QKeyEvent& key) {
     QWidget* focus = QApplication::focusWidget();
     const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
@@ -179,10 +185,7 @@ bool handleKey(Panel& p, const QKeyEvent& key) {
         if (!isDialog(p) || mods != Qt::NoModifier) {
             return false;
         }
-        {
-            const auto it = cancelControls().find(p.handle);
-            commitDialog(p, it != cancelControls().end() ? it->second : p.closeControl);
-        }
+        cancelDialog(p);
         return true;
     default:
         return false;
@@ -242,6 +245,11 @@ protected:
 };
 
 } // namespace
+
+void cancelDialog(const Panel& p) {
+    const auto it = cancelControls().find(p.handle);
+    commitDialog(p, it != cancelControls().end() ? it->second : p.closeControl);
+}
 
 void installKeyboard(QApplication* app) {
     app->installEventFilter(new KeyboardFilter(app));

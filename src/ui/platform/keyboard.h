@@ -6,7 +6,12 @@ class QApplication;
 
 namespace uiplatform {
 
+struct Panel;
+
 // Once, after the application exists.
 void installKeyboard(QApplication* app);
+
+// Cancels dialog p as Escape does: commits its cancel control.
+void cancelDialog(const Panel& p);
 
 } // namespace uiplatform

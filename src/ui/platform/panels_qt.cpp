@@ -159,7 +159,11 @@ protected:
         Panel* p = findPanel(panel_);
         if (p != nullptr && p->closeControl != 0) {
             event->ignore();
-            CommitControl(panel_, p->closeControl);
+            if (p->parent != 0) {
+                cancelDialog(*p); // a dialog closed by its title bar: as Escape
+            } else {
+                CommitControl(panel_, p->closeControl);
+            }
             return true;
         }
         return false;

@@ -155,7 +155,8 @@ int SetActivePanel(int panel);
 // The keyboard in a dialog (a panel loaded with a parent): Enter presses the
 // focused button, or else commits the panel's close control; Escape commits
 // its cancel control, which is the close control unless set here (a control
-// of the panel, or CTRL_ESCAPE). In every panel Tab moves through the
+// of the panel, or CTRL_ESCAPE); closing a dialog's window does the same.
+// In every panel Tab moves through the
 // controls a user can change in reading order (top to bottom, left to right),
 // and F1 raises EVENT_RIGHT_CLICK on the focused control: its help.
 int SetPanelCancelControl(int panel, int control);
