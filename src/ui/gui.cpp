@@ -200,6 +200,13 @@ void refreshWindowTexts() {
                      getWindowText(WINDOW_LANGUAGE_TIP));
     SetCtrlAttribute(panelHandle, MAIN_LED, CtrlAttr::ToolTipText,
                      getWindowText(WINDOW_KEEP_ALIVE_TIP));
+    // The three have no label of their own: their tips name them.
+    SetCtrlAttribute(panelHandle, MAIN_PROFILE, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_PROFILE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LANGUAGE, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_LANGUAGE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LED, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_KEEP_ALIVE_TIP));
     SetCtrlAttribute(panelComport, COMPORT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
     SetCtrlAttribute(panelAbout, ABOUT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
     SetPanelAttribute(panelDebug, PanelAttr::Title, getWindowText(WINDOW_DEBUG_TITLE));

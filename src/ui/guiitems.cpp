@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -211,11 +212,38 @@ void refreshLabelStateAndPlace(const GuiItem& item) {
     SetCtrlAttribute(p, c, CtrlAttr::Width, item.width);
 }
 
+bool isFormControl(const GuiItem& item) {
+    return item.kind == GuiItemKind::Numeric || item.kind == GuiItemKind::String ||
+           item.kind == GuiItemKind::Ring;
+}
+
+// The name assistive technology gives a control: its label, numbered where
+// several controls of one panel carry the same label ("Channel 1", "Channel 2"
+// in item order); empty (the label itself) where the label is the only one.
+std::string accessibleNameOf(const GuiItem& item) {
+    int same = 0;
+    int ordinal = 0;
+    for (const GuiItem& other : guiItems) {
+        if (isFormControl(other) && other.panel == item.panel &&
+            textOf(other.label) == textOf(item.label)) {
+            ++same;
+            if (&other == &item) {
+                ordinal = same;
+            }
+        }
+    }
+    if (same < 2 || ordinal == 0) {
+        return {};
+    }
+    return std::string(textOf(item.label)) + " " + std::to_string(ordinal);
+}
+
 // Common head of numerics, strings and rings: the above, frame and label box.
 void refreshControlHead(const GuiItem& item) {
     const int p = item.panel;
     const int c = item.control;
     refreshLabelStateAndPlace(item);
+    SetCtrlAttribute(p, c, CtrlAttr::AccessibleName, accessibleNameOf(item));
     SetCtrlAttribute(p, c, CtrlAttr::FrameColor, static_cast<int>(item.frameColor));
     SetCtrlAttribute(p, c, CtrlAttr::LabelLeft, item.labelLeft);
     SetCtrlAttribute(p, c, CtrlAttr::LabelTop, item.labelTop);
@@ -320,7 +348,9 @@ void RefreshLabel(const GuiItem& item) {
 }
 
 void RefreshMenu(const GuiItem& item) {
-    SetMenuBarAttribute(item.panel, item.control, MenuAttr::ItemName, textOf(item.label));
+    const int number = static_cast<int>(&item - guiItems.data());
+    SetMenuBarAttribute(item.panel, item.control, MenuAttr::ItemName,
+                        menuNameWithMnemonic(number, textOf(item.label)));
 }
 
 void RefreshPanelTitle(const GuiItem& item) {

@@ -2,6 +2,9 @@
 // attributes, rings, and the events the controls raise.
 #include "ui/platform/qtbridge.h"
 
+#include "ui/platform/accessibility.h"
+#include "ui/platform/keyboard.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -156,7 +159,11 @@ protected:
         Panel* p = findPanel(panel_);
         if (p != nullptr && p->closeControl != 0) {
             event->ignore();
-            CommitControl(panel_, p->closeControl);
+            if (p->parent != 0) {
+                cancelDialog(*p); // a dialog closed by its title bar: as Escape
+            } else {
+                CommitControl(panel_, p->closeControl);
+            }
             return true;
         }
         return false;
@@ -632,13 +639,15 @@ int setLabelGeometry(Control& c, CtrlAttr attr, int value) {
     return 0;
 }
 
+QString labelText(const Control& c);
+
 void setLabelText(Control& c, const QString& text) {
-    if (c.widget->accessibleName() == text) {
+    if (labelText(c) == text && c.widget->accessibleName() == accessibleNameFor(c, text)) {
         return; // unchanged: no need to fit the font again
     }
     if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
         b->setText(text);
-        b->setAccessibleName(text);
+        b->setAccessibleName(accessibleNameFor(c, text));
         fitLabel(c);
         return;
     }
@@ -647,7 +656,7 @@ void setLabelText(Control& c, const QString& text) {
         c.label->show();
         fitLabel(c);
     }
-    c.widget->setAccessibleName(text);
+    c.widget->setAccessibleName(accessibleNameFor(c, text));
 }
 
 int setIntAttribute(Control& c, CtrlAttr attr, int value) {
@@ -1107,6 +1116,8 @@ int InitUserInterface(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, []() { stopAllTimers(); });
     app->installEventFilter(new IndicatorRingFilter(app));
+    installKeyboard(app);
+    installAccessibility();
     return 0;
 }
 
@@ -1446,12 +1457,15 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, int value) {
 }
 
 int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view value) {
-    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText &&
+        attr != CtrlAttr::AccessibleName) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     const QString text = toQString(value);
     return withControlAsync(panel, control, [attr, text](Control& c) {
-        if (attr == CtrlAttr::ToolTipText) {
+        if (attr == CtrlAttr::AccessibleName) {
+            setOwnAccessibleName(c, text, labelText(c));
+        } else if (attr == CtrlAttr::ToolTipText) {
             c.widget->setToolTip(text);
         } else {
             setLabelText(c, text);
@@ -1466,11 +1480,14 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, int& value) {
 }
 
 int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string& value) {
-    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText &&
+        attr != CtrlAttr::AccessibleName) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     return withControl(panel, control, [attr, &value](Control& c) {
-        value = toStdString(attr == CtrlAttr::ToolTipText ? c.widget->toolTip() : labelText(c));
+        value = toStdString(attr == CtrlAttr::ToolTipText      ? c.widget->toolTip()
+                            : attr == CtrlAttr::AccessibleName ? c.widget->accessibleName()
+                                                               : labelText(c));
         return 0;
     });
 }
