@@ -420,7 +420,7 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
                 press(c.key);
             }
         });
-        CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP);
+        CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().setup);
         EXPECT_FALSE(keys.forced());
         EXPECT_EQ(readFile(setupFile()), c.file);
         int dimmed = -1;
@@ -433,7 +433,7 @@ TEST_F(KeyboardAndAccess, LanguageDialogEscapeCancelsEnterPressesTheFocusedLangu
     start();
     {
         WhenShown keys("Select language", [](QWidget*) { press(Qt::Key_Escape); });
-        CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE);
+        CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().language);
         EXPECT_FALSE(keys.forced());
     }
     EXPECT_EQ(readFile(setupFile()), "UKB\nCOM1\nUSER\n");
@@ -448,7 +448,7 @@ TEST_F(KeyboardAndAccess, LanguageDialogEscapeCancelsEnterPressesTheFocusedLangu
         control(dialog, LANGDLG_NORWEGIAN)->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_Return);
     });
-    CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE);
+    CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().language);
     EXPECT_FALSE(keys.forced());
     EXPECT_EQ(order, (std::vector<int>{LANGDLG_SPANISH, LANGDLG_ENGLISH, LANGDLG_NORWEGIAN,
                                        LANGDLG_CANCEL}));
@@ -460,7 +460,7 @@ TEST_F(KeyboardAndAccess, AboutClosesOnEnterAndOnEscape) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(key);
         WhenShown keys("About", [key](QWidget*) { press(key); });
-        CommitMenuItem(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT);
+        CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().about);
         EXPECT_FALSE(keys.forced());
         EXPECT_EQ(windowTitled("About"), nullptr);
     }

@@ -212,7 +212,7 @@ TEST_F(WindowLook, LanguageRingFollowsTheLanguageMenu) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         PushUserEvent(panelLanguage, c.button);
-        menuSetLanguage(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_LANGUAGE, nullptr,
+        menuSetLanguage(GetPanelMenuBar(panelHandle), menuIdentifiers().language, nullptr,
                         panelHandle);
         ASSERT_EQ(getCurrentLanguage(), c.language);
         int value = -1;
@@ -311,7 +311,7 @@ TEST_F(WindowLook, OpenRingsDrawTheHighlightedEntryReadably) {
     rings.emplace_back(panelHandle, MAIN_PROFILE);
     rings.emplace_back(panelHandle, MAIN_LANGUAGE);
     PushUserEvent(panelComport, COMPORT_CLOSE);
-    menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr, panelHandle);
+    menuSetup(GetPanelMenuBar(panelHandle), menuIdentifiers().setup, nullptr, panelHandle);
     int tested = 0;
     for (const auto& [panel, control] : rings) {
         SCOPED_TRACE(testing::Message() << "panel " << panel << ", control " << control);
@@ -420,11 +420,11 @@ TEST_F(WindowLook, EveryTextFitsInEachLanguageAndProfile) {
             start(std::string(language) + "COM1\n" + profile);
             establish();
             PushUserEvent(panelComport, COMPORT_CLOSE);
-            menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr, panelHandle);
+            menuSetup(GetPanelMenuBar(panelHandle), menuIdentifiers().setup, nullptr, panelHandle);
             // Beside the simulated sensor's port, one as a USB adapter names it.
             InsertListItem(panelComport, COMPORT_PORT_RING, -1, "COM40  (/dev/ttyUSB7)", 40);
             PushUserEvent(panelAbout, ABOUT_CLOSE);
-            menuAbout(GetPanelMenuBar(panelHandle), GUI_MENU_HELP_MENU_ABOUT, nullptr, panelHandle);
+            menuAbout(GetPanelMenuBar(panelHandle), menuIdentifiers().about, nullptr, panelHandle);
             expectTextsFit(panelHandle, "main window");
             expectTextsFit(panelComport, "port dialog");
             expectTextsFit(panelLanguage, "language dialog");
