@@ -8,6 +8,7 @@
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <algorithm>
 #include <array>
@@ -367,6 +368,7 @@ void refreshWindowTexts() {
     SetCtrlAttribute(panelDebug, DEBUG_SAVE, CtrlAttr::LabelText, getWindowText(WINDOW_DEBUG_SAVE));
     SetCtrlAttribute(panelDebug, DEBUG_CLOSE, CtrlAttr::LabelText,
                      getWindowText(WINDOW_DEBUG_CLOSE));
+    refreshPortWindowTexts();
 }
 
 } // namespace

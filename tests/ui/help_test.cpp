@@ -8,6 +8,7 @@
 #include "ui/guiitems.h"
 #include "ui/help.h"
 #include "ui/platform/userint.h"
+#include "ui/platform/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +322,40 @@ TEST_F(BuiltHelpTest, TableOfContentsListsThePagesUnderHeadingsInTheFilesLanguag
         const std::string_view readSensor = sourceOf(c.language).labels[GUI_READ];
         EXPECT_NE(text.find(readSensor), std::string::npos) << text;
     }
+}
+
+TEST_F(BuiltHelpTest, BackAndForwardWalkThePagesShownAndContentsIsOneOfThem) {
+    setHelpFilename(0, 0);
+    std::string file;
+    getHelpFilename(file);
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, "qbc_ref_read_sensor_data.html"), 0);
+    const std::string first = HelpWindowPage();
+    ASSERT_NE(first.find("qbc_ref_read_sensor_data.html"), std::string::npos) << first;
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, "qbc_ref_quit.html"), 0);
+    const std::string third = HelpWindowPage();
+    ASSERT_NE(third.find("qbc_ref_quit.html"), std::string::npos) << third;
+    // At the newest page there is nothing to go forward to.
+    EXPECT_LT(PressHelpWindowButton(HelpButton::Forward), 0);
+
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    EXPECT_EQ(HelpWindowTitle(), "Contents");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), first);
+    EXPECT_EQ(HelpWindowTitle(), "Read Sensor");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Forward), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Forward), 0);
+    EXPECT_EQ(HelpWindowPage(), third);
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Contents), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    const std::string text = HelpWindowText();
+    EXPECT_NE(text.find("Working with the sensor"), std::string::npos) << text;
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), third);
+    EXPECT_TRUE(popups.popups().empty());
 }
 
 // The pages of every topic, the window's label of the control as their title.
