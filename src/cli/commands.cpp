@@ -110,6 +110,7 @@ int runPorts(std::ostream& out) {
         case PortState::Free:
             out << "\tfree\n";
             break;
+        case PortState::Held:
         case PortState::InUse:
             out << "\tin use\n";
             break;

@@ -163,13 +163,14 @@ const LanguageSource& englishSource() {
                 "{port} was disconnected: check that the adapter is plugged in.",        // 19
                 "{port} does not exist: choose another port in File → Com. port setup.", // 20
                 "No permission to open {port}: join the dialout group (sudo usermod -aG dialout "
-                "$USER) and log in again.",                // 21
-                "Clear",                                   // 22
-                "Text files (*.txt *.log);;All files (*)", // 23
-                "Saved the debug log to {path}",           // 24
-                "Back",                                    // 25
-                "Forward",                                 // 26
-                "Contents",                                // 27
+                "$USER) and log in again.",                     // 21
+                "Clear",                                        // 22
+                "Text files (*.txt *.log);;All files (*)",      // 23
+                "Saved the debug log to {path}",                // 24
+                "Back",                                         // 25
+                "Forward",                                      // 26
+                "Contents",                                     // 27
+                "Connected on {port}: generation {generation}", // 28
             },
     };
     return source;

@@ -171,6 +171,7 @@ const LanguageSource& spanishSource() {
                 "Atrás",                                                   // 25
                 "Adelante",                                                // 26
                 "Contenido",                                               // 27
+                "Conectado en {port}: generación {generation}",            // 28
             },
     };
     return source;

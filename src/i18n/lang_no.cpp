@@ -165,13 +165,14 @@ const LanguageSource& norwegianSource() {
                 "{port} ble koblet fra: sjekk at adapteren sitter i.",                     // 19
                 "{port} finnes ikke: velg en annen port under Fil → Oppsett av COM-port.", // 20
                 "Ingen tilgang til {port}: meld deg inn i gruppen dialout (sudo usermod -aG "
-                "dialout $USER) og logg inn på nytt.",      // 21
-                "Tøm",                                      // 22
-                "Tekstfiler (*.txt *.log);;Alle filer (*)", // 23
-                "Feilsøkingsloggen er lagret i {path}",     // 24
-                "Tilbake",                                  // 25
-                "Fram",                                     // 26
-                "Innhold",                                  // 27
+                "dialout $USER) og logg inn på nytt.",          // 21
+                "Tøm",                                          // 22
+                "Tekstfiler (*.txt *.log);;Alle filer (*)",     // 23
+                "Feilsøkingsloggen er lagret i {path}",         // 24
+                "Tilbake",                                      // 25
+                "Fram",                                         // 26
+                "Innhold",                                      // 27
+                "Tilkoblet på {port}: generasjon {generation}", // 28
             },
     };
     return source;

@@ -55,8 +55,10 @@ enum WindowTextId : int {
     WINDOW_HELP_BACK = 25,
     WINDOW_HELP_FORWARD = 26,
     WINDOW_HELP_CONTENTS = 27,
+    // The status line for a sensor whose answer carries no serial number.
+    WINDOW_CONNECTED_GENERATION = 28,
 };
-inline constexpr int kWindowTextCount = 28;
+inline constexpr int kWindowTextCount = 29;
 
 struct ItemTranslation {
     FixedText<40> label{};

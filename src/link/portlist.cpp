@@ -11,8 +11,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens the port with the link's settings and hands it back at once. A port
-// this program holds open already answers "in use" and stays open.
+// this program holds open already is left as it is.
 std::optional<PortState> probe(int port) {
+    if (GetInQLen(port) >= 0) {
+        return PortState::Held;
+    }
     switch (checkSetupComPort(port)) {
     case 0:
         CloseCom(port);

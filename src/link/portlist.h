@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-enum class PortState { Free, InUse, NoPermission };
+// Held: open in this program already (the window's own connection).
+enum class PortState { Free, Held, InUse, NoPermission };
 
 struct PortInfo {
     int number = 0;

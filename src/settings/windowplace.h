@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+// The top-left corner of the window's inside, in screen coordinates.
 struct WindowPlace {
     int left = 0;
     int top = 0;

@@ -182,7 +182,7 @@ void fillDialogs() {
     using K = GuiItemKind;
     textItem(38, K::PanelTitle, panelComport, 1, "Com.port setup");
     textItem(39, K::Label, panelComport, 3, "Bit Rate : 4800bps");
-    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {105, 62, 75, 0},
+    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {105, 62, 440, 0},
             {25, 65, 75, 18}, 1);
     guiItems[40].frameColor = kDialogColor;
     guiItems[40].labelBackColor = kDialogColor;

@@ -18,8 +18,7 @@ void restoreMainWindowPlace(int panel) {
     if (!IsOnAnyScreen(place->left, place->top, width, height)) {
         return;
     }
-    SetPanelAttribute(panel, PanelAttr::Left, place->left);
-    SetPanelAttribute(panel, PanelAttr::Top, place->top);
+    SetPanelPlace(panel, place->left, place->top);
 }
 
 int saveMainWindowPlace(int panel) {
@@ -28,7 +27,6 @@ int saveMainWindowPlace(int panel) {
         return 0;
     }
     WindowPlace place;
-    GetPanelAttribute(panel, PanelAttr::Left, place.left);
-    GetPanelAttribute(panel, PanelAttr::Top, place.top);
+    GetPanelPlace(panel, place.left, place.top);
     return writeWindowPlace(place) ? 0 : 1;
 }

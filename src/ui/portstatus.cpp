@@ -46,6 +46,11 @@ std::string render() {
     if (shown.generation == 0) {
         return fill(getWindowText(WINDOW_CONNECTED), {{"port", portDescription(shown.port)}});
     }
+    if (shown.generation == 2) {
+        // A generation-2 answer carries no serial number.
+        return fill(getWindowText(WINDOW_CONNECTED_GENERATION),
+                    {{"port", portDescription(shown.port)}, {"generation", "2"}});
+    }
     return fill(getWindowText(WINDOW_CONNECTED_SENSOR),
                 {{"port", portDescription(shown.port)},
                  {"serial", std::to_string(shown.serialNumber)},

@@ -1185,12 +1185,10 @@ TEST_F(MainWindow, MainWindowPositionIsKeptBetweenRuns) {
     start(qbsim::defaultState(4));
     int left = 0;
     int top = 0;
-    GetPanelAttribute(panelHandle, PanelAttr::Left, left);
-    GetPanelAttribute(panelHandle, PanelAttr::Top, top);
+    GetPanelPlace(panelHandle, left, top);
     EXPECT_EQ(left, 37);
     EXPECT_EQ(top, 29);
-    SetPanelAttribute(panelHandle, PanelAttr::Left, 51);
-    SetPanelAttribute(panelHandle, PanelAttr::Top, 43);
+    SetPanelPlace(panelHandle, 51, 43);
     pumpEvents(0.02);
     shutdownProgram();
     started_ = false;

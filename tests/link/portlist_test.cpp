@@ -52,11 +52,12 @@ TEST_F(PortListTest, ListsEachLinkedPortWithItsDeviceAndByIdName) {
     EXPECT_EQ(twelve->target, fs::path(plain.slaveName()));
     EXPECT_TRUE(twelve->byIdNames.empty());
     EXPECT_EQ(byIdLabel(*twelve), "");
-    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(),
-                               [](const PortInfo& a, const PortInfo& b) { return a.number < b.number; }));
+    EXPECT_TRUE(
+        std::is_sorted(ports.begin(), ports.end(),
+                       [](const PortInfo& a, const PortInfo& b) { return a.number < b.number; }));
 }
 
-TEST_F(PortListTest, PortHeldOpenIsInUseAndALinkToNothingIsLeftOut) {
+TEST_F(PortListTest, PortThisProgramHoldsIsHeldAndALinkToNothingIsLeftOut) {
     ptycable::PtyCable cable(data.dataFolder(), 3);
     ptycable::linkPort(data.dataFolder(), 4, data.dataFolder() / "no-such-device");
     ASSERT_EQ(uartOpen(3, kLinkBaudRate), 0);
@@ -67,11 +68,20 @@ TEST_F(PortListTest, PortHeldOpenIsInUseAndALinkToNothingIsLeftOut) {
     uartClose(3);
     const PortInfo* three = find(ports, 3);
     ASSERT_NE(three, nullptr);
-    EXPECT_EQ(three->state, PortState::InUse);
+    EXPECT_EQ(three->state, PortState::Held);
     EXPECT_EQ(find(ports, 4), nullptr);
     // Probing hands every free port back: it can be opened at once.
     EXPECT_EQ(uartOpen(3, kLinkBaudRate), 0);
     uartClose(3);
+}
+
+TEST_F(PortListTest, PortAnotherProgramHoldsIsInUse) {
+    ptycable::PtyCable cable(data.dataFolder(), 5);
+    const ptycable::PortHolder other(cable.slaveName());
+    const std::vector<PortInfo> ports = listSerialPorts(byId.path());
+    const PortInfo* five = find(ports, 5);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(five->state, PortState::InUse);
 }
 
 TEST_F(PortListTest, MissingByIdFolderGivesNoNames) {

@@ -93,7 +93,7 @@ const Row kRows[] = {
     {37, K::MenuLine, 'B', kAbout, {}, "About", {}},
     {38, K::PanelTitle, 'C', 1, {}, "Com.port setup", {}},
     {39, K::Label, 'C', 3, {}, "Bit Rate : 4800bps", {}},
-    {40, K::Ring, 'C', 4, {105, 62, 75, 0}, "Port number:", {25, 65, 75, 18}},
+    {40, K::Ring, 'C', 4, {105, 62, 440, 0}, "Port number:", {25, 65, 75, 18}},
     {41, K::PanelTitle, 'L', 1, {}, "Select language", {}},
     {42, K::Button, 'L', 5, {320, 160, 44, 23}, "Cancel", {}},
     {43, K::PanelTitle, 'A', 1, {}, "About", {}},

@@ -358,6 +358,24 @@ TEST_F(BuiltHelpTest, BackAndForwardWalkThePagesShownAndContentsIsOneOfThem) {
     EXPECT_TRUE(popups.popups().empty());
 }
 
+TEST_F(BuiltHelpTest, HelpWindowOpensBesideTheMainWindowNotOverIt) {
+    SetPanelAttribute(mainPanel, PanelAttr::Left, 20);
+    SetPanelAttribute(mainPanel, PanelAttr::Top, 10);
+    SetHelpWindowPlacement(mainPanel);
+    setHelpFilename(0, 0);
+    std::string file;
+    getHelpFilename(file);
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
+    SetHelpWindowPlacement(0);
+    int left = 0;
+    int top = 0;
+    ASSERT_EQ(GetHelpWindowPosition(left, top), 0);
+    // The offscreen screen (800 x 600) has room on neither side of the main
+    // window: the help window opens just below its top-left corner.
+    EXPECT_EQ(left, 60);
+    EXPECT_EQ(top, 50);
+}
+
 // The pages of every topic, the window's label of the control as their title.
 struct TopicPage {
     int item;

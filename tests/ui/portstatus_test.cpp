@@ -79,10 +79,17 @@ TEST_F(PortStatusTest, StatusLineFollowsTheConnectionInEachLanguage) {
     // A change of language rewrites the line as it stands.
     setLanguage(LANGUAGE_ENGLISH);
     statusShowConnected(3);
-    statusShowSensor(sensor(7, 1));
-    EXPECT_EQ(statusText(), "Connected on COM3 (/dev/null): sensor 7, generation 2");
+    statusShowSensor(sensor(7, 2));
+    EXPECT_EQ(statusText(), "Connected on COM3 (/dev/null): sensor 7, generation 3");
     setLanguage(LANGUAGE_NORWEGIAN);
-    EXPECT_EQ(statusText(), "Tilkoblet på COM3 (/dev/null): sensor 7, generasjon 2");
+    EXPECT_EQ(statusText(), "Tilkoblet på COM3 (/dev/null): sensor 7, generasjon 3");
+    // A generation-2 sensor reports no serial number: none is shown.
+    statusShowSensor(sensor(0, 1));
+    EXPECT_EQ(statusText(), "Tilkoblet på COM3 (/dev/null): generasjon 2");
+    setLanguage(LANGUAGE_SPANISH);
+    EXPECT_EQ(statusText(), "Conectado en COM3 (/dev/null): generación 2");
+    setLanguage(LANGUAGE_ENGLISH);
+    EXPECT_EQ(statusText(), "Connected on COM3 (/dev/null): generation 2");
 }
 
 struct HintCase {
@@ -131,10 +138,10 @@ TEST_F(PortStatusTest, ErrorBoxAddsWhatToCheckForTheCommonestPortFailures) {
         errorShow();
         ASSERT_EQ(recorder.popups().size(), 1u);
         // The fixed report first, unchanged; the hint as its last line.
-        const std::string fixed = "ComRdByte():\n\rRS232 library error\n\r\n\r" +
-                                  GetRS232ErrorString(c.status) +
-                                  "\n\r\n\rGroup: 768\n\rType: 1\n\rStatus: " +
-                                  std::to_string(c.status) + "\n\rState: 0\n\r";
+        const std::string fixed =
+            "ComRdByte():\n\rRS232 library error\n\r\n\r" + GetRS232ErrorString(c.status) +
+            "\n\r\n\rGroup: 768\n\rType: 1\n\rStatus: " + std::to_string(c.status) +
+            "\n\rState: 0\n\r";
         EXPECT_EQ(recorder.popups()[0].text, fixed + "\n\r" + c.hint + "\n\r")
             << c.status << " in language " << c.language;
     }
@@ -151,7 +158,8 @@ TEST_F(PortStatusTest, OtherFailuresAndOtherGroupsAddNoLine) {
     errorSetAction("");
     errorShow();
     ASSERT_EQ(recorder.popups().size(), 1u);
-    EXPECT_EQ(recorder.popups()[0].text, "setupWriteFile():\n\rCan not write\n\r\n\rStatus: -99\n\r");
+    EXPECT_EQ(recorder.popups()[0].text,
+              "setupWriteFile():\n\rCan not write\n\r\n\rStatus: -99\n\r");
 }
 
 TEST_F(PortStatusTest, PortEntriesNameDeviceAdapterAndState) {
@@ -160,6 +168,10 @@ TEST_F(PortStatusTest, PortEntriesNameDeviceAdapterAndState) {
     adapter.device = "/dev/ttyUSB0";
     adapter.target = "/dev/ttyUSB0";
     adapter.byIdNames = {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0"};
+    EXPECT_EQ(portEntryLabel(adapter),
+              "COM33  (/dev/ttyUSB0)  usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
+    // The port this program holds itself is not marked.
+    adapter.state = PortState::Held;
     EXPECT_EQ(portEntryLabel(adapter),
               "COM33  (/dev/ttyUSB0)  usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0");
     adapter.state = PortState::InUse;
@@ -192,11 +204,23 @@ TEST(PlacementTest, WindowOpensBesideItsAnchorWithinTheScreen) {
     const std::vector<BesideCase> cases = {
         {"right of it", {100, 50, 640, 700}, 400, 500, {0, 0, 1280, 1024}, {748, 50, 400, 500}},
         {"left of it", {700, 50, 500, 700}, 400, 500, {0, 0, 1280, 1024}, {292, 50, 400, 500}},
-        {"neither side: cascaded", {100, 50, 800, 700}, 640, 500, {0, 0, 1024, 768},
+        {"neither side: cascaded",
+         {100, 50, 800, 700},
+         640,
+         500,
+         {0, 0, 1024, 768},
          {140, 90, 640, 500}},
-        {"kept on the screen vertically", {100, 600, 300, 300}, 300, 400, {0, 0, 1280, 768},
+        {"kept on the screen vertically",
+         {100, 600, 300, 300},
+         300,
+         400,
+         {0, 0, 1280, 768},
          {408, 368, 300, 400}},
-        {"second screen", {1400, 100, 400, 400}, 300, 300, {1280, 0, 1280, 1024},
+        {"second screen",
+         {1400, 100, 400, 400},
+         300,
+         300,
+         {1280, 0, 1280, 1024},
          {1808, 100, 300, 300}},
     };
     for (const BesideCase& c : cases) {

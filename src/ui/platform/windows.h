@@ -25,6 +25,12 @@ int PlacePanelBeside(int panel, int beside);
 // its title bar on some screen, so that the user can take it.
 bool IsOnAnyScreen(int left, int top, int width, int height);
 
+// The position of a panel's window by its inside (the frame the window
+// manager adds left out), so that a position read and later set again puts
+// the window in the same place whatever the frame is. 0, or a negative code.
+int GetPanelPlace(int panel, int& left, int& top);
+int SetPanelPlace(int panel, int left, int top);
+
 // A line of text under the panel's own controls (created at the first call).
 int SetPanelStatusLine(int panel, std::string_view text);
 std::string GetPanelStatusLine(int panel);
@@ -34,8 +40,7 @@ std::string DocumentsFolder();
 
 // The help window opens beside `panel`; its buttons carry these texts.
 void SetHelpWindowPlacement(int panel);
-void SetHelpWindowTexts(std::string_view back, std::string_view forward,
-                        std::string_view contents);
+void SetHelpWindowTexts(std::string_view back, std::string_view forward, std::string_view contents);
 // Presses the help window's Back, Forward or Contents button (tests, as the
 // user would). 0, or negative when the button is disabled or absent.
 enum class HelpButton { Back, Forward, Contents };

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -46,8 +47,11 @@ void placeBeside(QWidget* window, QWidget* anchor) {
         return;
     }
     window->setProperty("dizPlaced", true);
-    window->adjustSize();
-    QScreen* screen = anchor->screen() != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (window->layout() != nullptr) {
+        window->layout()->activate(); // a window never shown takes its layout's size now
+    }
+    QScreen* screen =
+        anchor->screen() != nullptr ? anchor->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
     }
@@ -71,8 +75,8 @@ ScreenRect besideRect(const ScreenRect& anchor, int width, int height, const Scr
     if (anchor.left - kGap - width >= screen.left) {
         return {anchor.left - kGap - width, top, width, height};
     }
-    return {std::max(screen.left, anchor.left + kCascade), std::max(screen.top, anchor.top + kCascade),
-            width, height};
+    return {std::max(screen.left, anchor.left + kCascade),
+            std::max(screen.top, anchor.top + kCascade), width, height};
 }
 
 int PlacePanelBeside(int panel, int beside) {
@@ -100,6 +104,37 @@ bool IsOnAnyScreen(int left, int top, int width, int height) {
             });
         },
         false);
+}
+
+int GetPanelPlace(int panel, int& left, int& top) {
+    return callOnGui(
+        [&]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            left = p->window->geometry().x();
+            top = p->window->geometry().y();
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int SetPanelPlace(int panel, int left, int top) {
+    return callOnGui(
+        [&]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            QWidget* w = p->window;
+            if (w->layout() != nullptr) {
+                w->layout()->activate();
+            }
+            w->setGeometry(left, top, w->width(), w->height());
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
 }
 
 int SetPanelStatusLine(int panel, std::string_view text) {
