@@ -1075,6 +1075,24 @@ TEST_F(MainWindow, NoAnswerBoxNamesThePortAndWhatToCheck) {
     EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
 }
 
+TEST_F(MainWindow, UnpluggedCableBoxSaysToCheckTheAdapter) {
+    start(qbsim::defaultState(4));
+    qbsim::Misbehaviour unplug;
+    unplug.hangUp = true;
+    unplug.applyTo = qbsim::StatusAnswer;
+    sim_->setMisbehaviour(unplug);
+    CommitControl(panelHandle, kEstablish);
+    pumpEvents(0.05);
+    ASSERT_EQ(popups_.popups().size(), 1u);
+    const std::string text = popups_.popups()[0].text;
+    // The device may be gone with the cable: the line names the port and
+    // whatever is left of its device.
+    const std::string lastLine = text.substr(text.rfind("\n\rCOM1 (") + 2);
+    EXPECT_TRUE(lastLine.ends_with(") was disconnected: check that the adapter is plugged in.\n\r"))
+        << text;
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
+}
+
 TEST_F(MainWindow, PortDialogMarksAMissingSavedPortAndRefreshFindsANewOne) {
     start(qbsim::defaultState(4), "UKB\nCOM9\nUSER\n");
     const std::string missing = "COM9  (" + comPortDevicePath(9).string() + ")  \u2014 not found";
