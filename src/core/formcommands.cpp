@@ -14,7 +14,7 @@
 #include "ui/guiitems.h"
 #include "ui/help.h"
 #include "ui/menus.h"
-#include "ui/platform/windows.h"
+#include "ui/platform/desktop.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -20,8 +20,8 @@
 #include "ui/help.h"
 #include "ui/menus.h"
 #include "ui/placement.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 #include "ui/portstatus.h"
 
 #include <cstdio>

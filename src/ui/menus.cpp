@@ -8,8 +8,8 @@
 #include "ui/gui.h"
 #include "ui/help.h"
 #include "ui/panels.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 #include "ui/portstatus.h"
 
 #include <filesystem>

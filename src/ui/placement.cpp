@@ -1,8 +1,8 @@
 #include "ui/placement.h"
 
 #include "settings/windowplace.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 
 void restoreMainWindowPlace(int panel) {
     const auto place = readWindowPlace();

@@ -3,8 +3,8 @@
 #include "i18n/languages.h"
 #include "link/rs232.h"
 #include "ui/panels.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 
 #include <filesystem>
 #include <string_view>

@@ -12,8 +12,8 @@
 #include "ui/guiitems.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 
 #include "qbsim.h"
 #include "testenv.h"

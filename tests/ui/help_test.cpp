@@ -7,8 +7,8 @@
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
 #include "ui/help.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "settings/setup.h"
 #include "testenv.h"
 #include "ui/errortypes.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
-#include "ui/platform/windows.h"
 
 #include <gtest/gtest.h>
 

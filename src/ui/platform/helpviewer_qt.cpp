@@ -1,7 +1,7 @@
 // The program's help window: pages of a compiled HTML help file (.chm) read
 // with chmlib and shown in a text browser, at a topic or at the contents.
+#include "ui/platform/desktop.h"
 #include "ui/platform/qtbridge.h"
-#include "ui/platform/windows.h"
 
 #include <chm_lib.h>
 

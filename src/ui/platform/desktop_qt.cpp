@@ -1,7 +1,7 @@
 // Placement of windows beside each other and on the screens, the status line
 // under a panel, and the documents folder.
+#include "ui/platform/desktop.h"
 #include "ui/platform/qtbridge.h"
-#include "ui/platform/windows.h"
 
 #include <QDir>
 #include <QGuiApplication>
