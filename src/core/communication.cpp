@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <atomic>
 #include <chrono>
@@ -232,6 +233,7 @@ void establish(int panel, int control, int event, void* data, int eventData1, in
     GuiItemsSetDim(GUI_SENSOR, 0);
     refreshGui();
     state = 1;
+    statusShowConnected(port);
     cmdRead(panel, control, event, data, eventData1, eventData2);
 }
 
@@ -246,6 +248,7 @@ void showIdleLook() {
     GuiItemsSetDim(GUI_COMPORT_RING, 0);
     GuiItemsSetDim(GUI_LANGUAGE_CANCEL, 0);
     refreshGui();
+    statusShowNotConnected();
 }
 
 PortLock::PortLock() {

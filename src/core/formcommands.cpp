@@ -15,6 +15,7 @@
 #include "ui/guiitems.h"
 #include "ui/help.h"
 #include "ui/menus.h"
+#include "ui/platform/desktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -226,12 +227,19 @@ int cmdSaveDebugLog(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    if (FileSavePopup("", "debug-log.txt", "*.txt;*.*", "Save debug log", path) != 1) {
+    if (FileSavePopup(DocumentsFolder(), "debug-log.txt", getWindowText(WINDOW_DEBUG_FILTERS),
+                      "Save debug log", path) != 1) {
         return 0;
     }
     if (debugSaveLog(path) != 0) {
         MessagePopup("Error", "The debug log could not be written to:\n" + path);
+        return 0;
     }
+    std::string saved(getWindowText(WINDOW_DEBUG_SAVED));
+    if (const auto at = saved.find("{path}"); at != std::string::npos) {
+        saved.replace(at, 6, path);
+    }
+    MessagePopup(getWindowText(WINDOW_DEBUG_TITLE), saved);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <algorithm>
 #include <array>
@@ -213,6 +214,7 @@ void refreshWindowTexts() {
     SetCtrlAttribute(panelDebug, DEBUG_SAVE, CtrlAttr::LabelText, getWindowText(WINDOW_DEBUG_SAVE));
     SetCtrlAttribute(panelDebug, DEBUG_CLOSE, CtrlAttr::LabelText,
                      getWindowText(WINDOW_DEBUG_CLOSE));
+    refreshPortWindowTexts();
 }
 
 } // namespace

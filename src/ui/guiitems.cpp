@@ -186,8 +186,8 @@ void fillDialogs() {
     using K = GuiItemKind;
     textItem(38, K::PanelTitle, panelComport, 1, "Com.port setup");
     textItem(39, K::Label, panelComport, 3, "Bit Rate : 4800bps");
-    // The ring shows the device behind the port as well as its name.
-    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {150, 62, 250, 0},
+    // The ring shows the device behind the port and the adapter's name.
+    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {150, 62, 440, 0},
             {20, 65, 125, 18}, 1);
     guiItems[40].frameColor = kDialogColor;
     guiItems[40].labelBackColor = kDialogColor;

@@ -2,15 +2,16 @@
 
 #include "i18n/languages.h"
 #include "items/guiitem.h"
-#include "link/rs232.h"
-#include "link/uart.h"
+#include "link/portlist.h"
 #include "model/profiles.h"
 #include "settings/setup.h"
 #include "ui/errortypes.h"
 #include "ui/gui.h"
 #include "ui/help.h"
 #include "ui/panels.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <array>
 #include <cctype>
@@ -115,34 +116,39 @@ int waitForCommit(int panel, int control) {
     }
 }
 
-// "COM3  (/dev/ttyUSB0)": the port and the device behind it.
-std::string portLabel(const SerialPortEntry& entry) {
-    std::string label(textOf(entry.name));
-    std::error_code ec;
-    std::filesystem::path device = comPortDevicePath(entry.number);
-    const std::filesystem::path target = std::filesystem::canonical(device, ec);
-    if (!ec) {
-        device = target;
-    }
-    if (!device.empty()) {
-        label += "  (" + device.string() + ")";
-    }
-    return label;
-}
-
-void fillPortRing() {
-    const SerialPortTable& ports = getComPorts();
+// Lists the ports that lead to a device, and the saved port among them even
+// when it leads to none (marked as not found), with `selected` chosen.
+void fillPortRing(int selected) {
     ClearListCtrl(panelComport, COMPORT_PORT_RING);
     int type = VAL_NO_TYPE;
     GetCtrlAttribute(panelComport, COMPORT_PORT_RING, CtrlAttr::DataType, type);
     if (type != VAL_INTEGER) {
         return;
     }
-    for (const SerialPortEntry& entry : ports) {
-        if (entry.openResult != -6) {
-            InsertListItem(panelComport, COMPORT_PORT_RING, -1, portLabel(entry), entry.number);
+    bool listed = false;
+    for (const PortInfo& port : listSerialPorts()) {
+        if (!listed && port.number > selected) {
+            InsertListItem(panelComport, COMPORT_PORT_RING, -1, missingPortLabel(selected),
+                           selected);
+            listed = true;
         }
+        listed = listed || port.number == selected;
+        InsertListItem(panelComport, COMPORT_PORT_RING, -1, portEntryLabel(port), port.number);
     }
+    if (!listed) {
+        InsertListItem(panelComport, COMPORT_PORT_RING, -1, missingPortLabel(selected), selected);
+    }
+    SetCtrlVal(panelComport, COMPORT_PORT_RING, selected);
+}
+
+// The port dialog's Refresh button: the list probed again, the choice kept.
+int refreshPorts(int, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) {
+        int port = setupGetPort();
+        GetCtrlVal(panelComport, COMPORT_PORT_RING, port);
+        fillPortRing(port);
+    }
+    return 0;
 }
 
 const char* modeLine(int profile) {
@@ -212,10 +218,10 @@ int buildMENU(int panel, int profile) {
 
 void menuSetup(int, int, void*, int) {
     dimMainWindow(1);
-    fillPortRing();
     int port = 1;
     setupGetPort(port);
-    SetCtrlVal(panelComport, COMPORT_PORT_RING, port);
+    fillPortRing(port);
+    InstallCtrlCallback(panelComport, COMPORT_REFRESH, refreshPorts);
     // The dialog has no cancel button; Escape leaves the port as it was.
     SetPanelCancelControl(panelComport, CTRL_ESCAPE);
     InstallPopup(panelComport);
@@ -261,6 +267,7 @@ void menuSetLanguage(int, int, void*, int) {
 }
 
 void menuShowDebugWindow(int, int, void*, int) {
+    PlacePanelBeside(panelDebug, panelHandle);
     DisplayPanel(panelDebug);
 }
 

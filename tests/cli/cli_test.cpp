@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -362,6 +363,27 @@ TEST_F(CliTest, CtrlCInABatchKeepsTheFinishedRowsAndAWholeFile) {
     EXPECT_EQ(f[2], "50");
     EXPECT_EQ(f[7], "OK");
     EXPECT_EQ(sim.counters().programmed, 1);
+}
+
+TEST_F(CliTest, PortsListsEachPortWithItsDeviceAndWhetherItIsFree) {
+    const qbsim::Simulator& free = sensor(1, qbsim::defaultState(4));
+    const qbsim::Simulator& held = sensor(2, qbsim::defaultState(3));
+    const int fd = ::open(held.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const CliRun run = runCli({"ports"});
+    ::close(fd);
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> ours;
+    for (const std::string& line : lines(run.out)) {
+        if (line.starts_with("COM1\t") || line.starts_with("COM2\t")) {
+            ours.push_back(line);
+        }
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{
+                        "COM1\t" + free.linkPath() + " -> " + free.slavePath() + "\tfree",
+                        "COM2\t" + held.linkPath() + " -> " + held.slavePath() + "\tin use"}))
+        << run.out;
 }
 
 TEST_F(CliTest, ErrorsNameThePortAndWhatToCheck) {

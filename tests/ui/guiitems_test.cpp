@@ -93,7 +93,7 @@ const Row kRows[] = {
     {37, K::MenuLine, 'B', kAbout, {}, "About", {}},
     {38, K::PanelTitle, 'C', 1, {}, "Com.port setup", {}},
     {39, K::Label, 'C', 3, {}, "Bit Rate : 4800bps", {}},
-    {40, K::Ring, 'C', 4, {150, 62, 250, 0}, "Port number:", {20, 65, 125, 18}},
+    {40, K::Ring, 'C', 4, {150, 62, 440, 0}, "Port number:", {20, 65, 125, 18}},
     {41, K::PanelTitle, 'L', 1, {}, "Select language", {}},
     {42, K::Button, 'L', 5, {280, 160, 90, 23}, "Cancel", {}},
     {43, K::PanelTitle, 'A', 1, {}, "About", {}},

@@ -77,8 +77,12 @@ int chooseFile(FileDialogKind kind, const std::string& start, const std::string&
         fileSelectAnswer.clear();
         return path.empty() ? 0 : 1;
     }
+    // "*.txt;*.*" lists patterns; "Text files (*.txt);;All files (*)" names
+    // its filters and is handed on as it is.
     std::string filter(typeList);
-    std::replace(filter.begin(), filter.end(), ';', ' ');
+    if (filter.find('(') == std::string::npos) {
+        std::replace(filter.begin(), filter.end(), ';', ' ');
+    }
     return callOnGui(
         [&]() {
             const QString caption = toQString(title);
@@ -140,7 +144,8 @@ int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultNam
         start += '/';
     }
     start += defaultName;
-    return chooseFile(FileDialogKind::Save, start, std::string(defaultName), typeList, title, path);
+    // The seam sees where the dialog starts: folder and name.
+    return chooseFile(FileDialogKind::Save, start, start, typeList, title, path);
 }
 
 int DisplayImageFile(int panel, int control, std::string_view path) {
