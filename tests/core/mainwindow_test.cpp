@@ -1108,7 +1108,7 @@ TEST_F(MainWindow, PortDialogMarksAMissingSavedPortAndRefreshFindsANewOne) {
         // OK is pressed after the dialog has taken the Refresh.
         PostDeferredCall([]() { CommitControl(panelComport, COMPORT_CLOSE); });
     });
-    menuSetup(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_SETUP, nullptr, panelHandle);
+    menuSetup(GetPanelMenuBar(panelHandle), menuIdentifiers().setup, nullptr, panelHandle);
 
     const std::string com1 = "COM1  (" + sim_->slavePath() + ")";
     const std::string com7 = "COM7  (" + sim_->slavePath() + ")";
@@ -1173,7 +1173,7 @@ TEST_F(MainWindow, DebugWindowOpensBesideTheMainWindowAndThenStaysWhereItWasPut)
     SetPanelAttribute(panelHandle, PanelAttr::Left, 20);
     SetPanelAttribute(panelHandle, PanelAttr::Top, 10);
     pumpEvents(0.02);
-    menuShowDebugWindow(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_DEBUG, nullptr,
+    menuShowDebugWindow(GetPanelMenuBar(panelHandle), menuIdentifiers().debug, nullptr,
                         panelHandle);
     int left = 0;
     int top = 0;
@@ -1186,7 +1186,7 @@ TEST_F(MainWindow, DebugWindowOpensBesideTheMainWindowAndThenStaysWhereItWasPut)
     HidePanel(panelDebug);
     SetPanelAttribute(panelDebug, PanelAttr::Left, 300);
     SetPanelAttribute(panelDebug, PanelAttr::Top, 200);
-    menuShowDebugWindow(GetPanelMenuBar(panelHandle), GUI_MENU_FILE_MENU_DEBUG, nullptr,
+    menuShowDebugWindow(GetPanelMenuBar(panelHandle), menuIdentifiers().debug, nullptr,
                         panelHandle);
     GetPanelAttribute(panelDebug, PanelAttr::Left, left);
     GetPanelAttribute(panelDebug, PanelAttr::Top, top);
