@@ -1,8 +1,8 @@
 // The window from the keyboard and through the accessibility interfaces, as a
 // technician without a mouse or a screen-reader user meets it: the program
 // started in a temporary data folder with a simulated sensor behind COM1, real
-// key presses (QTest) on the offscreen window, and Qt's accessible interfaces
-// of the controls, as the accessibility bus hands them to assistive technology.
+// key presses on the offscreen window, and the accessible interfaces of the
+// controls, as the accessibility bus hands them to assistive technology.
 #include "core/appstate.h"
 #include "core/communication.h"
 #include "core/startup.h"
@@ -11,22 +11,11 @@
 #include "ui/errortypes.h"
 #include "ui/menus.h"
 #include "ui/panels.h"
+#include "ui/platform/inputprobes.h"
 #include "ui/platform/userint.h"
 
 #include "qbsim.h"
 #include "testenv.h"
-
-#include <QAbstractItemView>
-#include <QAccessible>
-#include <QAccessibleInterface>
-#include <QApplication>
-#include <QComboBox>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -64,93 +53,50 @@ constexpr int kSoftwareVersion = 34;
 constexpr int kProfileRing = 40;
 constexpr int kLanguageRing = 41;
 
-// The window of a panel, found among the application's windows by its title.
-QWidget* windowTitled(const QString& title) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->windowTitle() == title && w->isVisible()) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-QWidget* mainWindow() {
-    return windowTitled("DI Zavuverovera");
-}
-
-// The control widget of `id` in a window.
-QWidget* control(QWidget* window, int id) {
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->property("ctrlId").isValid() && w->property("ctrlId").toInt() == id) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 // The control that holds the keyboard focus (0 when none does).
 int focusedControl() {
-    for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
-        if (w->property("ctrlId").isValid()) {
-            return w->property("ctrlId").toInt();
-        }
-    }
-    return 0;
+    int panel = 0;
+    int control = 0;
+    EXPECT_EQ(GetActiveCtrl(panel, control), 0);
+    return control;
 }
 
 // A key pressed as the user presses it: to the widget with the focus.
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr) {
-        target = QApplication::activeWindow();
-    }
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, key, modifiers);
+void press(int key, int modifiers = 0) {
+    ASSERT_EQ(PressKey(key, modifiers), 0) << key;
 }
 
-void activate(QWidget* window) {
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window) || !window->isActiveWindow()) {
-        // The offscreen platform leaves the activation with a window that
-        // was hidden (a progress box); a desktop hands it back.
-        QApplication::setActiveWindow(window);
-    }
-    ASSERT_TRUE(window->isActiveWindow());
+void activate(int panel) {
+    ASSERT_EQ(ActivatePanelWindow(panel), 0);
 }
 
-// Runs `keys` once the dialog titled `title` is shown, while the caller waits
-// in it; a dialog that the keys do not close is closed after a while, and
-// forced() then tells so. The timers end with the object.
+bool offers(const AccessibleInfo& info, AccessibleAction action) {
+    return std::count(info.actions.begin(), info.actions.end(), AccessibleActionName(action)) > 0;
+}
+
+// Runs `keys` once the dialog titled `title` is shown (made the active
+// window), while the caller waits in it; a dialog that the keys do not close
+// is closed after a while, and forced() then tells so. The watch ends with
+// the object.
 class WhenShown {
 public:
-    WhenShown(QString title, std::function<void(QWidget*)> keys)
-        : title_(std::move(title)), keys_(std::move(keys)) {
-        poll_.setInterval(10);
-        QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            if (QWidget* dialog = windowTitled(title_)) {
-                poll_.stop();
-                activate(dialog);
-                keys_(dialog);
-            }
-        });
-        guard_.setSingleShot(true);
-        QObject::connect(&guard_, &QTimer::timeout, [this]() {
-            if (QWidget* dialog = windowTitled(title_)) {
-                forced_ = true;
-                dialog->close();
-            }
-        });
-        poll_.start();
-        guard_.start(10000);
+    WhenShown(std::string_view title, std::function<void(const ShownWindow&)> keys)
+        : watch_(WatchForWindow(
+              title,
+              [keys = std::move(keys)](const ShownWindow& w) {
+                  EXPECT_TRUE(w.active) << w.title;
+                  keys(w);
+              },
+              10.0)) {
+        EXPECT_GT(watch_, 0);
     }
-    bool forced() const { return forced_; }
+    ~WhenShown() { EndWindowWatch(watch_); }
+    WhenShown(const WhenShown&) = delete;
+    WhenShown& operator=(const WhenShown&) = delete;
+    bool forced() const { return WindowWatchForced(watch_) != 0; }
 
 private:
-    QString title_;
-    std::function<void(QWidget*)> keys_;
-    QTimer poll_;
-    QTimer guard_;
-    bool forced_ = false;
+    int watch_;
 };
 
 class KeyboardAndAccess : public ::testing::Test {
@@ -169,16 +115,15 @@ protected:
         ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
         started_ = true;
         popups_.clear();
-        window_ = mainWindow();
-        ASSERT_NE(window_, nullptr);
-        activate(window_);
+        ASSERT_TRUE(WindowShown("DI Zavuverovera"));
+        activate(panelHandle);
     }
 
     // Establish Communication: the port opened, the sensor woken and read.
     void establish() {
         CommitControl(panelHandle, kEstablish);
         ASSERT_EQ(state.load(), 1) << errorGetFunction() << " " << errorGetDescription();
-        activate(window_); // back from the progress boxes
+        activate(panelHandle); // back from the progress boxes
     }
 
     void TearDown() override {
@@ -197,10 +142,10 @@ protected:
     // The controls Tab visits from `first`, once round.
     std::vector<int> tabRound(int first) {
         std::vector<int> order;
-        control(window_, first)->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(SetActiveCtrl(panelHandle, first), 0);
         order.push_back(focusedControl());
         for (int i = 0; i < 60; ++i) {
-            press(Qt::Key_Tab);
+            press(KEY_TAB);
             if (focusedControl() == order.front()) {
                 break;
             }
@@ -209,18 +154,12 @@ protected:
         return order;
     }
 
-    QAccessibleInterface* accessible(int id) {
-        QWidget* w = control(window_, id);
-        return w != nullptr ? QAccessible::queryAccessibleInterface(w) : nullptr;
-    }
-
     fs::path setupFile() const { return data_.dataFolder() / "rv52_cfg.ini"; }
 
     TempDataFolder data_;
     PopupRecorder popups_;
     std::unique_ptr<qbsim::Simulator> sim_;
     bool started_ = false;
-    QWidget* window_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -234,8 +173,8 @@ TEST_F(KeyboardAndAccess, TabBeforeCommunicationVisitsWhatCanBeUsed) {
 
 TEST_F(KeyboardAndAccess, EnterPressesTheFocusedButton) {
     start();
-    control(window_, kEstablish)->setFocus(Qt::OtherFocusReason);
-    press(Qt::Key_Return);
+    ASSERT_EQ(SetActiveCtrl(panelHandle, kEstablish), 0);
+    press(KEY_RETURN);
     EXPECT_EQ(state.load(), 1) << errorGetFunction() << " " << errorGetDescription();
 }
 
@@ -281,20 +220,19 @@ TEST_F(KeyboardAndAccess, TabOrderInEachProfileFollowsTheRows) {
 TEST_F(KeyboardAndAccess, ShiftTabGoesBackAndRingsOpenFromTheKeyboard) {
     start();
     establish();
-    control(window_, kUpdateRate)->setFocus(Qt::OtherFocusReason);
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(SetActiveCtrl(panelHandle, kUpdateRate), 0);
+    press(KEY_BACKTAB, KEY_MOD_SHIFT);
     EXPECT_EQ(focusedControl(), kDefaults); // the Sensor ring is display-only
-    press(Qt::Key_Tab);
+    press(KEY_TAB);
     ASSERT_EQ(focusedControl(), kUpdateRate);
-    auto* ring = qobject_cast<QComboBox*>(control(window_, kUpdateRate));
-    for (Qt::Key key : {Qt::Key_Space, Qt::Key_F4}) {
+    for (int key : {KEY_SPACE, KEY_F4}) {
         press(key);
-        EXPECT_TRUE(ring->view()->isVisible()) << key;
-        ring->hidePopup();
+        EXPECT_TRUE(RingListShown(panelHandle, kUpdateRate)) << key;
+        CloseRingList(panelHandle, kUpdateRate);
     }
-    press(Qt::Key_Down, Qt::AltModifier);
-    EXPECT_TRUE(ring->view()->isVisible());
-    ring->hidePopup();
+    press(KEY_DOWN, KEY_MOD_ALT);
+    EXPECT_TRUE(RingListShown(panelHandle, kUpdateRate));
+    CloseRingList(panelHandle, kUpdateRate);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,25 +241,25 @@ TEST_F(KeyboardAndAccess, ShiftTabGoesBackAndRingsOpenFromTheKeyboard) {
 TEST_F(KeyboardAndAccess, AltAndTheMnemonicOpenTheMenusInEachLanguage) {
     struct Case {
         const char* setup;
-        Qt::Key file;
-        Qt::Key help;
+        int file;
+        int help;
         const char* fileName;
         const char* helpName;
     };
     const std::vector<Case> cases = {
-        {"UKB\nCOM1\nUSER\n", Qt::Key_F, Qt::Key_H, "File", "Help"},
-        {"NOR\nCOM1\nUSER\n", Qt::Key_F, Qt::Key_H, "Fil", "Hjelp"},
-        {"ESP\nCOM1\nUSER\n", Qt::Key_A, Qt::Key_U, "Archivo", "Ayuda"},
+        {"UKB\nCOM1\nUSER\n", 'F', 'H', "File", "Help"},
+        {"NOR\nCOM1\nUSER\n", 'F', 'H', "Fil", "Hjelp"},
+        {"ESP\nCOM1\nUSER\n", 'A', 'U', "Archivo", "Ayuda"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
         start(c.setup);
         for (auto [key, name] : {std::pair{c.file, c.fileName}, std::pair{c.help, c.helpName}}) {
-            press(key, Qt::AltModifier);
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr) << name;
-            EXPECT_EQ(menu->title().remove('&').toStdString(), name);
-            menu->close();
+            press(key, KEY_MOD_ALT);
+            std::string title;
+            ASSERT_EQ(GetOpenMenu(title), 0) << name;
+            EXPECT_EQ(title, name);
+            CloseOpenMenu();
         }
         TearDown();
         started_ = false;
@@ -334,22 +272,15 @@ TEST_F(KeyboardAndAccess, MnemonicsDoNotCollideWithinAMenuInAnyLanguage) {
          {"UKB\nCOM1\nFACTORY\n", "NOR\nCOM1\nFACTORY\n", "ESP\nCOM1\nFACTORY\n"}) {
         SCOPED_TRACE(setup);
         start(setup);
-        QMenuBar* bar = window_->findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
-        std::vector<QList<QAction*>> groups{bar->actions()};
-        for (QAction* a : bar->actions()) {
-            groups.push_back(a->menu()->actions());
-        }
-        for (const QList<QAction*>& group : groups) {
-            std::vector<QKeySequence> seen;
-            for (QAction* a : group) {
-                if (a->isSeparator()) {
-                    continue;
-                }
-                const QKeySequence m = QKeySequence::mnemonic(a->text());
-                EXPECT_FALSE(m.isEmpty()) << a->text().toStdString();
-                EXPECT_EQ(std::count(seen.begin(), seen.end(), m), 0) << a->text().toStdString();
-                seen.push_back(m);
+        const std::vector<std::vector<MenuLine>> groups = PanelMenuLines(panelHandle);
+        ASSERT_FALSE(groups.empty());                        // the menu bar
+        ASSERT_EQ(groups.size(), groups.front().size() + 1); // and each of its menus
+        for (const std::vector<MenuLine>& group : groups) {
+            std::vector<std::string> seen;
+            for (const MenuLine& line : group) {
+                EXPECT_FALSE(line.mnemonic.empty()) << line.text;
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), line.mnemonic), 0) << line.text;
+                seen.push_back(line.mnemonic);
             }
         }
         TearDown();
@@ -367,9 +298,9 @@ TEST_F(KeyboardAndAccess, F1OpensTheHelpOfTheFocusedControl) {
         CommitControl(panelHandle, id, EVENT_RIGHT_CLICK);
         const std::string byMouse = HelpWindowPage();
         ShowHtmlHelp("", HH_DISPLAY_TOC, ""); // another page meanwhile
-        activate(window_);
-        control(window_, id)->setFocus(Qt::OtherFocusReason);
-        press(Qt::Key_F1);
+        activate(panelHandle);
+        ASSERT_EQ(SetActiveCtrl(panelHandle, id), 0);
+        press(KEY_F1);
         EXPECT_EQ(HelpWindowPage(), byMouse);
         EXPECT_FALSE(byMouse.empty());
     }
@@ -381,12 +312,17 @@ TEST_F(KeyboardAndAccess, F1OpensTheHelpOfTheFocusedControl) {
 TEST_F(KeyboardAndAccess, CtrlQQuitsAsFileQuitDoes) {
     start();
     establish();
-    QTimer::singleShot(0, qApp, []() { press(Qt::Key_Q, Qt::ControlModifier); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, []() { QuitUserInterface(1); });
-    guard.start(10000);
+    ASSERT_EQ(PostDeferredCall([]() { press('Q', KEY_MOD_CTRL); }), 0);
+    const int guard = NewAsyncTimer(
+        10.0, 1, 1,
+        [](int, int, int, void*, int, int) {
+            QuitUserInterface(1);
+            return 0;
+        },
+        nullptr);
+    ASSERT_GT(guard, 0);
     EXPECT_EQ(RunUserInterface(), 0) << "Ctrl+Q did not end the event loop";
+    DiscardAsyncTimer(guard);
     double enabled = -1;
     EXPECT_LT(GetAsyncTimerAttribute(keepAliveTimerHandle(), TimerAttr::Enabled, enabled), 0)
         << "the keep-alive timer still runs";
@@ -402,20 +338,19 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
                        data_.dataFolder() / "ports" / "COM7", ec);
     ASSERT_FALSE(ec) << ec.message();
     struct Case {
-        Qt::Key key;
+        int key;
         const char* file;
     };
-    // Qt::Key_unknown: the window closed by its title bar.
-    for (Case c :
-         {Case{Qt::Key_Escape, "UKB\nCOM1\nUSER\n"}, Case{Qt::Key_unknown, "UKB\nCOM1\nUSER\n"},
-          Case{Qt::Key_Return, "UKB\nCOM7\nUSER\n"}}) {
+    // 0: the window closed by its title bar.
+    for (Case c : {Case{KEY_ESCAPE, "UKB\nCOM1\nUSER\n"}, Case{0, "UKB\nCOM1\nUSER\n"},
+                   Case{KEY_RETURN, "UKB\nCOM7\nUSER\n"}}) {
         SCOPED_TRACE(c.key);
-        WhenShown keys("Com.port setup", [c](QWidget* dialog) {
-            auto* ring = qobject_cast<QComboBox*>(control(dialog, COMPORT_PORT_RING));
-            ring->setFocus(Qt::OtherFocusReason);
-            ring->setCurrentIndex(ring->findData(7));
-            if (c.key == Qt::Key_unknown) {
-                dialog->close();
+        WhenShown keys("Com.port setup", [c](const ShownWindow& dialog) {
+            ASSERT_GT(dialog.panel, 0);
+            ASSERT_EQ(SetActiveCtrl(dialog.panel, COMPORT_PORT_RING), 0);
+            ASSERT_EQ(SetCtrlVal(dialog.panel, COMPORT_PORT_RING, 7), 0);
+            if (c.key == 0) {
+                ClosePanelWindow(dialog.panel);
             } else {
                 press(c.key);
             }
@@ -432,21 +367,21 @@ TEST_F(KeyboardAndAccess, ComPortDialogEscapeKeepsThePortEnterTakesTheChoice) {
 TEST_F(KeyboardAndAccess, LanguageDialogEscapeCancelsEnterPressesTheFocusedLanguage) {
     start();
     {
-        WhenShown keys("Select language", [](QWidget*) { press(Qt::Key_Escape); });
+        WhenShown keys("Select language", [](const ShownWindow&) { press(KEY_ESCAPE); });
         CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().language);
         EXPECT_FALSE(keys.forced());
     }
     EXPECT_EQ(readFile(setupFile()), "UKB\nCOM1\nUSER\n");
 
     std::vector<int> order;
-    WhenShown keys("Select language", [&order](QWidget* dialog) {
-        control(dialog, LANGDLG_SPANISH)->setFocus(Qt::OtherFocusReason);
+    WhenShown keys("Select language", [&order](const ShownWindow& dialog) {
+        ASSERT_EQ(SetActiveCtrl(dialog.panel, LANGDLG_SPANISH), 0);
         for (int i = 0; i < 4; ++i) {
             order.push_back(focusedControl());
-            press(Qt::Key_Tab);
+            press(KEY_TAB);
         }
-        control(dialog, LANGDLG_NORWEGIAN)->setFocus(Qt::OtherFocusReason);
-        press(Qt::Key_Return);
+        ASSERT_EQ(SetActiveCtrl(dialog.panel, LANGDLG_NORWEGIAN), 0);
+        press(KEY_RETURN);
     });
     CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().language);
     EXPECT_FALSE(keys.forced());
@@ -457,21 +392,21 @@ TEST_F(KeyboardAndAccess, LanguageDialogEscapeCancelsEnterPressesTheFocusedLangu
 
 TEST_F(KeyboardAndAccess, AboutClosesOnEnterAndOnEscape) {
     start();
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    for (int key : {KEY_RETURN, KEY_ESCAPE}) {
         SCOPED_TRACE(key);
-        WhenShown keys("About", [key](QWidget*) { press(key); });
+        WhenShown keys("About", [key](const ShownWindow&) { press(key); });
         CommitMenuItem(GetPanelMenuBar(panelHandle), menuIdentifiers().about);
         EXPECT_FALSE(keys.forced());
-        EXPECT_EQ(windowTitled("About"), nullptr);
+        EXPECT_FALSE(WindowShown("About"));
     }
 }
 
 TEST(MessageBoxKeys, EnterAndEscapeCloseAMessageBox) {
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    for (int key : {KEY_RETURN, KEY_ESCAPE}) {
         SCOPED_TRACE(key);
         bool shown = false;
-        WhenShown keys("WARNING", [key, &shown](QWidget* box) {
-            shown = qobject_cast<QMessageBox*>(box) != nullptr;
+        WhenShown keys("WARNING", [key, &shown](const ShownWindow& box) {
+            shown = box.messageBox;
             press(key);
         });
         MessagePopup("WARNING", "Channels are set to same number");
@@ -490,11 +425,27 @@ struct Access {
     bool disabled;
 };
 
-void expectAccess(QAccessibleInterface* a, const Access& e) {
-    ASSERT_NE(a, nullptr) << e.id;
-    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), e.name) << e.id;
-    EXPECT_EQ(a->state().readOnly, e.readOnly) << e.id << " " << e.name;
-    EXPECT_EQ(a->state().disabled, e.disabled) << e.id << " " << e.name;
+AccessibleInfo accessible(int id) {
+    AccessibleInfo a;
+    EXPECT_EQ(GetAccessibleInfo(panelHandle, id, a), 0) << id;
+    return a;
+}
+
+void expectAccess(int id, const Access& e) {
+    AccessibleInfo a;
+    ASSERT_EQ(GetAccessibleInfo(panelHandle, id, a), 0) << e.id;
+    EXPECT_EQ(a.name, e.name) << e.id;
+    EXPECT_EQ(a.readOnly, e.readOnly) << e.id << " " << e.name;
+    EXPECT_EQ(a.disabled, e.disabled) << e.id << " " << e.name;
+}
+
+// The entry a ring shows.
+std::string ringText(int id) {
+    int index = -1;
+    std::string label;
+    EXPECT_EQ(GetCtrlIndex(panelHandle, id, index), 0);
+    EXPECT_EQ(GetLabelFromIndex(panelHandle, id, index, label), 0);
+    return label;
 }
 
 // After a read of a generation-4 spread and depth sensor: the User sees the
@@ -545,12 +496,10 @@ TEST_F(KeyboardAndAccess, ControlsAreNamedByTheirLabelsAndShowTheirStates) {
         start(c.setup);
         establish();
         for (const Access& e : c.expected) {
-            expectAccess(accessible(e.id), e);
+            expectAccess(e.id, e);
         }
         // A ring's current entry is its value, not its name.
-        EXPECT_EQ(
-            accessible(kUpdateRate)->text(QAccessible::Value).toStdString(),
-            qobject_cast<QComboBox*>(control(window_, kUpdateRate))->currentText().toStdString());
+        EXPECT_EQ(accessible(kUpdateRate).value, ringText(kUpdateRate));
         TearDown();
         started_ = false;
         sim_.reset();
@@ -559,10 +508,10 @@ TEST_F(KeyboardAndAccess, ControlsAreNamedByTheirLabelsAndShowTheirStates) {
 
 TEST_F(KeyboardAndAccess, NamesFollowTheLanguage) {
     start("NOR\nCOM1\nUSER\n");
-    expectAccess(accessible(kChannel1), {kChannel1, "Kanal 1", false, true});
-    expectAccess(accessible(kChannel2), {kChannel2, "Kanal 2", false, true});
-    expectAccess(accessible(kProfileRing), {kProfileRing, "Profil", false, false});
-    expectAccess(accessible(kLanguageRing), {kLanguageRing, "Språk", false, false});
+    expectAccess(kChannel1, {kChannel1, "Kanal 1", false, true});
+    expectAccess(kChannel2, {kChannel2, "Kanal 2", false, true});
+    expectAccess(kProfileRing, {kProfileRing, "Profil", false, false});
+    expectAccess(kLanguageRing, {kLanguageRing, "Språk", false, false});
 }
 
 // A display-only control keeps its value whatever the accessibility bus
@@ -572,12 +521,13 @@ TEST_F(KeyboardAndAccess, DisplayOnlyControlsRefuseValuesThroughTheAccessibility
     establish();
     int serial = 0;
     GetCtrlVal(panelHandle, kSerialNumber, serial);
-    QAccessibleInterface* number = accessible(kSerialNumber);
-    ASSERT_NE(number->valueInterface(), nullptr);
-    number->valueInterface()->setCurrentValue(12345);
-    ASSERT_NE(number->editableTextInterface(), nullptr);
-    number->editableTextInterface()->replaceText(0, 5, "999");
-    number->setText(QAccessible::Value, "777");
+    const AccessibleInfo number = accessible(kSerialNumber);
+    ASSERT_TRUE(number.hasValueInterface);
+    ASSERT_EQ(AccessibleSetValue(panelHandle, kSerialNumber, 12345), 0);
+    ASSERT_TRUE(number.hasEditableText);
+    ASSERT_EQ(AccessibleEditText(panelHandle, kSerialNumber, AccessibleEdit::Replace, 0, 5, "999"),
+              0);
+    ASSERT_EQ(AccessibleSetText(panelHandle, kSerialNumber, "777"), 0);
     int after = 0;
     GetCtrlVal(panelHandle, kSerialNumber, after);
     EXPECT_EQ(after, serial);
@@ -585,17 +535,18 @@ TEST_F(KeyboardAndAccess, DisplayOnlyControlsRefuseValuesThroughTheAccessibility
 
     std::string version;
     GetCtrlVal(panelHandle, kSoftwareVersion, version);
-    QAccessibleInterface* text = accessible(kSoftwareVersion);
-    ASSERT_NE(text->editableTextInterface(), nullptr);
-    text->editableTextInterface()->insertText(0, "X");
-    text->editableTextInterface()->deleteText(0, 2);
-    text->setText(QAccessible::Value, "0.0");
+    ASSERT_TRUE(accessible(kSoftwareVersion).hasEditableText);
+    ASSERT_EQ(AccessibleEditText(panelHandle, kSoftwareVersion, AccessibleEdit::Insert, 0, 0, "X"),
+              0);
+    ASSERT_EQ(AccessibleEditText(panelHandle, kSoftwareVersion, AccessibleEdit::Delete, 0, 2, ""),
+              0);
+    ASSERT_EQ(AccessibleSetText(panelHandle, kSoftwareVersion, "0.0"), 0);
     std::string versionAfter;
     GetCtrlVal(panelHandle, kSoftwareVersion, versionAfter);
     EXPECT_EQ(versionAfter, version);
 
     // The operable Channel 2 takes a value from the same interface.
-    accessible(kChannel2)->valueInterface()->setCurrentValue(9);
+    ASSERT_EQ(AccessibleSetValue(panelHandle, kChannel2, 9), 0);
     unsigned char channel = 0;
     GetCtrlVal(panelHandle, kChannel2, channel);
     EXPECT_EQ(channel, 9);
@@ -605,22 +556,27 @@ TEST_F(KeyboardAndAccess, ADisplayOnlyRingDoesNotOpenThroughItsActions) {
     start();
     establish();
     SetCtrlAttribute(panelHandle, kPing, CtrlAttr::CtrlMode, VAL_INDICATOR);
-    QAccessibleInterface* ring = accessible(kPing);
-    EXPECT_TRUE(ring->state().readOnly);
-    ASSERT_NE(ring->actionInterface(), nullptr);
-    EXPECT_FALSE(ring->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::showMenuAction()));
-    ring->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
-    ring->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    auto* combo = qobject_cast<QComboBox*>(control(window_, kPing));
-    EXPECT_FALSE(combo->view()->isVisible());
-    const QString shown = combo->currentText();
-    ASSERT_EQ(combo->count(), 2);
-    ring->setText(QAccessible::Value, combo->itemText(1 - combo->currentIndex()));
-    EXPECT_EQ(combo->currentText(), shown);
+    const AccessibleInfo ring = accessible(kPing);
+    EXPECT_TRUE(ring.readOnly);
+    ASSERT_TRUE(ring.hasActions);
+    EXPECT_FALSE(offers(ring, AccessibleAction::ShowMenu));
+    ASSERT_EQ(DoAccessibleAction(panelHandle, kPing, AccessibleAction::ShowMenu), 0);
+    ASSERT_EQ(DoAccessibleAction(panelHandle, kPing, AccessibleAction::Press), 0);
+    EXPECT_FALSE(RingListShown(panelHandle, kPing));
+    const std::string shown = ringText(kPing);
+    int count = 0;
+    int index = -1;
+    ASSERT_EQ(GetNumListItems(panelHandle, kPing, count), 0);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(GetCtrlIndex(panelHandle, kPing, index), 0);
+    std::string other;
+    ASSERT_EQ(GetLabelFromIndex(panelHandle, kPing, 1 - index, other), 0);
+    ASSERT_EQ(AccessibleSetText(panelHandle, kPing, other), 0);
+    EXPECT_EQ(ringText(kPing), shown);
     SetCtrlAttribute(panelHandle, kPing, CtrlAttr::CtrlMode, VAL_HOT);
-    EXPECT_TRUE(accessible(kPing)->actionInterface()->actionNames().contains(
-        QAccessibleActionInterface::showMenuAction()));
+    const AccessibleInfo hot = accessible(kPing);
+    ASSERT_TRUE(hot.hasActions);
+    EXPECT_TRUE(offers(hot, AccessibleAction::ShowMenu));
 }
 
 } // namespace
