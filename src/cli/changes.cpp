@@ -3,9 +3,10 @@
 #include "i18n/languages.h"
 #include "items/guiitem.h"
 #include "model/configrules.h"
-#include "model/optionrings.h"
+#include "model/formvalues.h"
 #include "model/profiles.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -20,7 +21,6 @@ struct Key {
     std::string_view name;
     int item;
     Kind kind;
-    std::uint8_t OptionRings::*ring = nullptr;
 };
 
 constexpr std::array<Key, 12> kKeys{{
@@ -28,14 +28,14 @@ constexpr std::array<Key, 12> kKeys{{
     {"measure2", GUI_MEASURE_2, Kind::Measure},
     {"channel1", GUI_CHANNEL_1, Kind::Channel},
     {"channel2", GUI_CHANNEL_2, Kind::Channel},
-    {"update", GUI_UPDATE_RATE, Kind::Ring, &OptionRings::updateRate},
-    {"show-channel", GUI_SHOW_CHANNEL, Kind::Ring, &OptionRings::showChannel},
-    {"led", GUI_LED_CONTROL, Kind::Ring, &OptionRings::ledControl},
-    {"ping", GUI_PING_CONTROL, Kind::Ring, &OptionRings::pingControl},
-    {"remote", GUI_REMOTE, Kind::Ring, &OptionRings::remote},
-    {"vimbo", GUI_VIMBO, Kind::Ring, &OptionRings::vimbo},
-    {"number", GUI_NUMBER, Kind::Ring, &OptionRings::number},
-    {"listening", GUI_LISTENING_MODE, Kind::Ring, &OptionRings::listeningMode},
+    {"update", GUI_UPDATE_RATE, Kind::Ring},
+    {"show-channel", GUI_SHOW_CHANNEL, Kind::Ring},
+    {"led", GUI_LED_CONTROL, Kind::Ring},
+    {"ping", GUI_PING_CONTROL, Kind::Ring},
+    {"remote", GUI_REMOTE, Kind::Ring},
+    {"vimbo", GUI_VIMBO, Kind::Ring},
+    {"number", GUI_NUMBER, Kind::Ring},
+    {"listening", GUI_LISTENING_MODE, Kind::Ring},
 }};
 
 const Key* findKey(std::string_view name) {
@@ -78,8 +78,8 @@ std::string hexValue(std::uint8_t value) {
 }
 
 bool shown(const Key& key, const ConfigItem& item) {
-    const bool hideable = key.item == GUI_REMOTE || key.item == GUI_VIMBO ||
-                          key.item == GUI_NUMBER || key.item == GUI_LISTENING_MODE;
+    const bool hideable =
+        std::find(kHideableRings.begin(), kHideableRings.end(), key.item) != kHideableRings.end();
     return item.dimmed == 0 && (!hideable || item.visible != 0);
 }
 
@@ -114,37 +114,56 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The window's form, in values: the sensor as read, the screen its
+// measurements choose and what the form's fields hold.
 struct Form {
-    SensorRecord record;
-    OptionRings rings;
+    SensorRecord read;
+    FormValues values;
     std::unique_ptr<SensorTypeConfig> config = std::make_unique<SensorTypeConfig>();
 };
 
-Failure refreshScreen(Form& form) {
-    SensorRecord probe = form.record;
-    const int r = getSensorTypeConfig(probe, *form.config);
-    if (r != 0) {
-        return {EXIT_REFUSED, "the measurements " +
-                                  std::string(1, form.record.measurement[0].type) +
-                                  std::to_string(form.record.measurement[0].variant) + " and " +
-                                  std::string(1, form.record.measurement[1].type) +
-                                  std::to_string(form.record.measurement[1].variant) +
+std::string codeOf(const Measurement& m) {
+    return std::string(1, m.type) + std::to_string(m.variant);
+}
+
+// Builds the screen of the form's measurements and shows `record` on it, as
+// the window does when the sensor is read and when another type is chosen.
+Failure showOnScreen(Form& form, SensorRecord record) {
+    if (getSensorTypeConfig(record, *form.config) != 0) {
+        return {EXIT_REFUSED, "the measurements " + codeOf(record.measurement[0]) + " and " +
+                                  codeOf(record.measurement[1]) +
                                   " have no configuration on this sensor"};
+    }
+    form.values = formValuesOf(record, offersOf(*form.config));
+    return {};
+}
+
+// Another type chosen: the form's record is put in order and shown on its
+// new screen; its channels follow that screen, as a channel the sensor
+// reported for the old type says nothing about the new.
+Failure changeScreen(Form& form) {
+    SensorRecord record = recordToProgram(form.read, form.values);
+    putMeasurementsInOrder(record);
+    if (Failure f = showOnScreen(form, record)) {
+        return f;
+    }
+    for (int number : {GUI_CHANNEL_1, GUI_CHANNEL_2}) {
+        const ConfigItem& channel = form.config->items[static_cast<std::size_t>(number)];
+        std::uint8_t& value = *byteItem(form.values, number);
+        value = static_cast<std::uint8_t>(std::clamp<int>(value, channel.minimum, channel.maximum));
     }
     return {};
 }
 
 // The value the form holds now, by name.
-std::string currentValue(const Form& form, const Key& key) {
+std::string currentValue(const FormValues& values, const Key& key) {
     switch (key.kind) {
-    case Kind::Measure: {
-        const Measurement& m = form.record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1];
-        return std::string(1, m.type) + std::to_string(m.variant);
-    }
+    case Kind::Measure:
+        return key.item == GUI_MEASURE_1 ? values.measure1 : values.measure2;
     case Kind::Channel:
-        return std::to_string(form.record.measurement[key.item == GUI_CHANNEL_1 ? 0 : 1].channel);
+        return std::to_string(*byteItem(values, key.item));
     case Kind::Ring:
-        return valueName(key.item, form.rings.*key.ring);
+        return valueName(key.item, *byteItem(values, key.item));
     }
     return {};
 }
@@ -153,7 +172,7 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
     const ConfigItem& item = form.config->items[static_cast<std::size_t>(key.item)];
     // Asking for what the sensor holds already changes nothing, whatever the
     // profile allows (a settings file names every setting).
-    if (sameName(currentValue(form, key), value) &&
+    if (sameName(currentValue(form.values, key), value) &&
         (key.kind == Kind::Measure || shown(key, item))) {
         return {};
     }
@@ -167,10 +186,8 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
         for (int i = 0; i < item.count && i < kRingEntries; ++i) {
             const std::string_view code = textOf(item.entries[static_cast<std::size_t>(i)].code);
             if (sameName(code, value) && code.size() >= 2) {
-                Measurement& m = form.record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1];
-                m.type = code[0];
-                m.variant = static_cast<std::uint8_t>(code[1] - '0');
-                return refreshScreen(form);
+                (key.item == GUI_MEASURE_1 ? form.values.measure1 : form.values.measure2) = code;
+                return changeScreen(form);
             }
         }
     } else if (key.kind == Kind::Channel) {
@@ -178,15 +195,14 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
                             value.find_first_not_of("0123456789") == std::string::npos;
         const int channel = digits ? std::stoi(value) : -1;
         if (channel >= item.minimum && channel <= item.maximum) {
-            form.record.measurement[key.item == GUI_CHANNEL_1 ? 0 : 1].channel =
-                static_cast<std::uint8_t>(channel);
+            *byteItem(form.values, key.item) = static_cast<std::uint8_t>(channel);
             return {};
         }
     } else {
         for (int i = 0; i < item.count && i < kRingEntries; ++i) {
             const std::uint8_t v = item.entries[static_cast<std::size_t>(i)].value;
             if (sameName(valueName(key.item, v), value) || sameName(hexValue(v), value)) {
-                form.rings.*key.ring = v;
+                *byteItem(form.values, key.item) = v;
                 return {};
             }
         }
@@ -210,9 +226,8 @@ Failure parseSetting(const std::string& text, Setting& setting) {
 
 Failure applySettings(SensorRecord& record, const std::vector<Setting>& settings, int profile) {
     Form form;
-    form.record = record;
-    form.rings = optionRingsOf(record);
-    if (Failure f = refreshScreen(form)) {
+    form.read = record;
+    if (Failure f = showOnScreen(form, record)) {
         return f;
     }
     for (const bool measures : {true, false}) {
@@ -229,34 +244,20 @@ Failure applySettings(SensorRecord& record, const std::vector<Setting>& settings
             }
         }
     }
-    applyOptionRings(form.rings, form.record);
-    record = form.record;
+    record = recordToProgram(form.read, form.values);
     return {};
 }
 
 std::vector<Setting> settingsOf(const SensorRecord& record, const SensorTypeConfig& config) {
     std::vector<Setting> out;
-    const OptionRings rings = optionRingsOf(record);
+    const FormValues values = formValuesOf(record, offersOf(config));
     for (const Key& key : kKeys) {
         const ConfigItem& item = config.items[static_cast<std::size_t>(key.item)];
-        const bool measure = key.kind == Kind::Measure;
-        if (!measure && !shown(key, item)) {
-            continue;
-        }
-        switch (key.kind) {
-        case Kind::Measure: {
-            const Measurement& m = record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1];
-            out.emplace_back(key.name, std::string(1, m.type) + std::to_string(m.variant));
-            break;
-        }
-        case Kind::Channel:
-            out.emplace_back(
-                key.name,
-                std::to_string(record.measurement[key.item == GUI_CHANNEL_1 ? 0 : 1].channel));
-            break;
-        case Kind::Ring:
-            out.emplace_back(key.name, valueName(key.item, rings.*key.ring));
-            break;
+        if (key.kind == Kind::Measure) {
+            out.emplace_back(key.name,
+                             codeOf(record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1]));
+        } else if (shown(key, item)) {
+            out.emplace_back(key.name, currentValue(values, key));
         }
     }
     return out;

@@ -4,6 +4,7 @@
 #include "cli/report.h"
 #include "cli/session.h"
 #include "cli/settingsfile.h"
+#include "link/portlist.h"
 #include "link/rs232.h"
 #include "link/uart.h"
 #include "model/profiles.h"
@@ -17,6 +18,7 @@
 #include <set>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -95,39 +97,29 @@ int programAndReport(Session& session, const SensorRecord& toProgram, std::ostre
 }
 
 int runPorts(std::ostream& out) {
-    int listed = 0;
-    for (int port = 1; port <= 50; ++port) {
-        const fs::path device = comPortDevicePath(port);
-        std::error_code ec;
-        if (device.empty() || !fs::exists(device, ec)) {
-            continue;
+    const std::vector<PortInfo> ports = listSerialPorts();
+    for (const PortInfo& port : ports) {
+        out << "COM" << port.number << "\t" << port.device.string();
+        if (port.target != port.device) {
+            out << " -> " << port.target.string();
         }
-        std::string state;
-        if (uartOpen(port, kLinkBaudRate) == 0) {
-            uartClose(port);
-            state = "free";
-        } else if (errorGetStatus() == kRs232PortInUse) {
-            state = "in use";
-        } else if (errorGetStatus() == kRs232PermissionDenied) {
-            state = "no permission (join the group owning the device, dialout)";
-        } else {
-            continue; // a device node without hardware behind it
+        for (const fs::path& name : port.byIdNames) {
+            out << " (" << name.string() << ")";
         }
-        const fs::path target = fs::canonical(device, ec);
-        out << "COM" << port << "\t" << device.string();
-        if (!ec && target != device) {
-            out << " -> " << target.string();
+        switch (port.state) {
+        case PortState::Free:
+            out << "\tfree\n";
+            break;
+        case PortState::Held:
+        case PortState::InUse:
+            out << "\tin use\n";
+            break;
+        case PortState::NoPermission:
+            out << "\tno permission (join the group owning the device, dialout)\n";
+            break;
         }
-        for (const fs::directory_entry& entry : fs::directory_iterator("/dev/serial/by-id", ec)) {
-            std::error_code ec2;
-            if (fs::canonical(entry.path(), ec2) == target) {
-                out << " (" << entry.path().string() << ")";
-            }
-        }
-        out << "\t" << state << "\n";
-        ++listed;
     }
-    if (listed == 0) {
+    if (ports.empty()) {
         out << "no serial ports found; plug in the cable's adapter, or link a device as "
             << (setupDataFolder() / "ports" / "COM<n>").string() << "\n";
     }

@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <atomic>
 #include <chrono>
@@ -85,10 +86,18 @@ std::string lastErrorText() {
     return GetRS232ErrorString(ReturnRS232Err());
 }
 
+// The LED blinks with the ticks of an established communication. The toggle
+// is done on the GUI thread, after the idle look of a termination that came
+// first: it then finds no communication and leaves the LED dark.
 int toggleLed() {
-    int led = 0;
-    GetCtrlVal(panelHandle, MAIN_LED, led);
-    SetCtrlVal(panelHandle, MAIN_LED, led == 1 ? 0 : 1);
+    onGuiThread([]() {
+        if (state != 1) {
+            return;
+        }
+        int led = 0;
+        GetCtrlVal(panelHandle, MAIN_LED, led);
+        SetCtrlVal(panelHandle, MAIN_LED, led == 1 ? 0 : 1);
+    });
     return 0;
 }
 
@@ -224,18 +233,22 @@ void establish(int panel, int control, int event, void* data, int eventData1, in
     GuiItemsSetDim(GUI_SENSOR, 0);
     refreshGui();
     state = 1;
+    statusShowConnected(port);
     cmdRead(panel, control, event, data, eventData1, eventData2);
 }
 
 } // namespace
 
 void showIdleLook() {
+    // The LED is the window's sign of a connection: dark without one.
+    SetCtrlVal(panelHandle, MAIN_LED, 0);
     GuiItemsAllSetDim(1);
     GuiItemsSetDim(GUI_ESTABLISH, 0);
     GuiItemsSetDim(GUI_QUIT, 0);
     GuiItemsSetDim(GUI_COMPORT_RING, 0);
     GuiItemsSetDim(GUI_LANGUAGE_CANCEL, 0);
     refreshGui();
+    statusShowNotConnected();
 }
 
 PortLock::PortLock() {

@@ -7,6 +7,7 @@
 #include "i18n/strings.h"
 #include "model/configrules.h"
 #include "model/defaults.h"
+#include "model/formvalues.h"
 #include "model/profiles.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -14,6 +15,7 @@
 #include "ui/guiitems.h"
 #include "ui/help.h"
 #include "ui/menus.h"
+#include "ui/platform/desktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,28 +47,6 @@ int warn(int textId) {
         MessagePopup(title, text);
     }
     return result;
-}
-
-// Puts measurement #2 first when #1 is NONE, and Remote second.
-void normaliseOrder(SensorRecord& r) {
-    Measurement& m1 = r.measurement[0];
-    Measurement& m2 = r.measurement[1];
-    if (m1.type == NONE && m2.type != NONE) {
-        m1.type = m2.type;
-        m1.variant = m2.variant;
-        m1.channel = m2.channel;
-        m2.type = NONE;
-        m2.variant = 1;
-        m2.channel = 0;
-    }
-    if (m1.type == REMOTE && m2.type != NONE) {
-        m1.type = m2.type;
-        m1.variant = m2.variant;
-        m1.channel = m2.channel;
-        m2.type = REMOTE;
-        m2.variant = 1;
-        m2.channel = 0;
-    }
 }
 
 int showConfigurationOf(SensorRecord& record) {
@@ -120,7 +100,7 @@ int sensorTypeChanged(int panel, int control, int event, void* data, int eventDa
         cmdRead(panel, control, event, data, eventData1, eventData2);
         return 2;
     }
-    normaliseOrder(record);
+    putMeasurementsInOrder(record);
     if (const int result = showConfigurationOf(record); result != 0) {
         return result;
     }
@@ -247,12 +227,19 @@ int cmdSaveDebugLog(int, int, int event, void*, int, int) {
         return 0;
     }
     std::string path;
-    if (FileSavePopup("", "debug-log.txt", "*.txt;*.*", "Save debug log", path) != 1) {
+    if (FileSavePopup(DocumentsFolder(), "debug-log.txt", getWindowText(WINDOW_DEBUG_FILTERS),
+                      "Save debug log", path) != 1) {
         return 0;
     }
     if (debugSaveLog(path) != 0) {
         MessagePopup("Error", "The debug log could not be written to:\n" + path);
+        return 0;
     }
+    std::string saved(getWindowText(WINDOW_DEBUG_SAVED));
+    if (const auto at = saved.find("{path}"); at != std::string::npos) {
+        saved.replace(at, 6, path);
+    }
+    MessagePopup(getWindowText(WINDOW_DEBUG_TITLE), saved);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/help.h"
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <cstdio>
 #include <memory>
@@ -167,6 +168,7 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
     progress.update(100);
     setGuiConfiguration(*config);
     setGuiSensorData(readBack);
+    statusShowSensor(readBack);
     GuiItemsSetDim(GUI_ESTABLISH, 1);
     GuiItemsSetDim(GUI_READ, 0);
     GuiItemsSetDim(GUI_PROGRAM, 0);

@@ -14,6 +14,7 @@
 #include "ui/help.h"
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <memory>
 #include <string>
@@ -121,6 +122,7 @@ int readSensorSteps(int panel, int control, int eventData1, int eventData2) {
     }
     setGuiConfiguration(*config);
     setGuiSensorData(QBSENSOR);
+    statusShowSensor(QBSENSOR);
     setReadButtons(configResult == -1);
     refreshGui();
     progress.remove();

@@ -19,7 +19,10 @@
 #include "ui/guiitems.h"
 #include "ui/help.h"
 #include "ui/menus.h"
+#include "ui/placement.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <cstdio>
 #include <string>
@@ -90,7 +93,8 @@ void preparePanels() {
     SetPanelAttribute(panelHandle, PanelAttr::Title, kProgramName);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Top, 10);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Left, 0);
-    SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Width, 628);
+    // As wide as the panel, which has grown to hold the longest translations.
+    SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Width, 700);
     SetCtrlAttribute(panelHandle, MAIN_PICTURE, CtrlAttr::Height, 670);
     debugSetPanel(panelDebug);
 }
@@ -111,7 +115,11 @@ void probeSetupPort() {
     const std::string error = GetRS232ErrorString(status);
     char text[1024];
     std::snprintf(text, sizeof text, format, port, status, error.c_str());
-    MessagePopup("ERROR", text);
+    std::string report(text);
+    if (const std::string hint = portFailureHint(status, port); !hint.empty()) {
+        report += "\r\n" + hint + "\r\n";
+    }
+    MessagePopup("ERROR", report);
 }
 
 // Initialises the tables in their fixed order (steps 8 to 18). Returns false
@@ -185,6 +193,8 @@ int startProgram(int argc, char** argv, int& exitStatus) {
         exitStatus = -1;
         return 1;
     }
+    restoreMainWindowPlace(panelHandle);
+    SetHelpWindowPlacement(panelHandle);
     DisplayPanel(panelHandle);
     probeSetupPort();
     return 0;
@@ -193,6 +203,9 @@ int startProgram(int argc, char** argv, int& exitStatus) {
 void shutdownProgram() {
     discardKeepAliveTimer();
     debugSetPanel(0);
+    if (panelHandle > 0) {
+        saveMainWindowPlace(panelHandle);
+    }
     for (int* p : {&panelAbout, &panelLanguage, &panelComport, &panelDebug, &panelHandle}) {
         if (*p > 0) {
             DiscardPanel(*p);

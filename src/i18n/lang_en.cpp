@@ -149,6 +149,28 @@ const LanguageSource& englishSource() {
                 "Save...",                                 // 8
                 "Close",                                   // 9
                 "Tervik AS. Configuration of QB sensors.", // 10
+
+                // The status line, the port dialog, the error hints, the debug and
+                // help windows.
+                "Not connected",                                                         // 11
+                "Connected on {port}",                                                   // 12
+                "Connected on {port}: sensor {serial}, generation {generation}",         // 13
+                "not found",                                                             // 14
+                "in use",                                                                // 15
+                "no permission",                                                         // 16
+                "Refresh",                                                               // 17
+                "No answer on {port}: check the cable and that the sensor is awake.",    // 18
+                "{port} was disconnected: check that the adapter is plugged in.",        // 19
+                "{port} does not exist: choose another port in File → Com. port setup.", // 20
+                "No permission to open {port}: join the dialout group (sudo usermod -aG dialout "
+                "$USER) and log in again.",                     // 21
+                "Clear",                                        // 22
+                "Text files (*.txt *.log);;All files (*)",      // 23
+                "Saved the debug log to {path}",                // 24
+                "Back",                                         // 25
+                "Forward",                                      // 26
+                "Contents",                                     // 27
+                "Connected on {port}: generation {generation}", // 28
             },
     };
     return source;

@@ -150,6 +150,28 @@ const LanguageSource& spanishSource() {
                 "Guardar...",                               // 8
                 "Cerrar",                                   // 9
                 "Tervik AS. Configuración de sensores QB.", // 10
+
+                // The status line, the port dialog, the error hints, the debug and
+                // help windows.
+                "Sin conexión",                                                             // 11
+                "Conectado en {port}",                                                      // 12
+                "Conectado en {port}: sensor {serial}, generación {generation}",            // 13
+                "no encontrado",                                                            // 14
+                "en uso",                                                                   // 15
+                "sin permiso",                                                              // 16
+                "Actualizar",                                                               // 17
+                "Sin respuesta en {port}: revise el cable y que el sensor esté despierto.", // 18
+                "{port} se ha desconectado: compruebe que el adaptador esté enchufado.",    // 19
+                "{port} no existe: elija otro puerto en Archivo → Configurar puerto COM.",  // 20
+                "Sin permiso para abrir {port}: únase al grupo dialout (sudo usermod -aG dialout "
+                "$USER) y vuelva a iniciar sesión.",                       // 21
+                "Borrar",                                                  // 22
+                "Archivos de texto (*.txt *.log);;Todos los archivos (*)", // 23
+                "Registro de depuración guardado en {path}",               // 24
+                "Atrás",                                                   // 25
+                "Adelante",                                                // 26
+                "Contenido",                                               // 27
+                "Conectado en {port}: generación {generation}",            // 28
             },
     };
     return source;

@@ -151,6 +151,28 @@ const LanguageSource& norwegianSource() {
                 "Lagre...",                                 // 8
                 "Lukk",                                     // 9
                 "Tervik AS. Konfigurering av QB-sensorer.", // 10
+
+                // The status line, the port dialog, the error hints, the debug and
+                // help windows.
+                "Ikke tilkoblet",                                                          // 11
+                "Tilkoblet på {port}",                                                     // 12
+                "Tilkoblet på {port}: sensor {serial}, generasjon {generation}",           // 13
+                "finnes ikke",                                                             // 14
+                "i bruk",                                                                  // 15
+                "ingen tilgang",                                                           // 16
+                "Oppdater",                                                                // 17
+                "Intet svar på {port}: sjekk kabelen og at sensoren er våken.",            // 18
+                "{port} ble koblet fra: sjekk at adapteren sitter i.",                     // 19
+                "{port} finnes ikke: velg en annen port under Fil → Oppsett av COM-port.", // 20
+                "Ingen tilgang til {port}: meld deg inn i gruppen dialout (sudo usermod -aG "
+                "dialout $USER) og logg inn på nytt.",          // 21
+                "Tøm",                                          // 22
+                "Tekstfiler (*.txt *.log);;Alle filer (*)",     // 23
+                "Feilsøkingsloggen er lagret i {path}",         // 24
+                "Tilbake",                                      // 25
+                "Fram",                                         // 26
+                "Innhold",                                      // 27
+                "Tilkoblet på {port}: generasjon {generation}", // 28
             },
     };
     return source;

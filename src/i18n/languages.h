@@ -32,8 +32,33 @@ enum WindowTextId : int {
     WINDOW_DEBUG_SAVE = 8,
     WINDOW_DEBUG_CLOSE = 9,
     WINDOW_MAKER_NOTICE = 10,
+    // The connection's status line; {port} is "COM<n> (<device>)".
+    WINDOW_NOT_CONNECTED = 11,
+    WINDOW_CONNECTED = 12,
+    WINDOW_CONNECTED_SENSOR = 13, // also {serial} and {generation}
+    // The port dialog: states of a port and its refresh button.
+    WINDOW_PORT_MISSING = 14,
+    WINDOW_PORT_IN_USE = 15,
+    WINDOW_PORT_NO_PERMISSION = 16,
+    WINDOW_PORT_REFRESH = 17,
+    // The line an error box adds for the commonest port failures ({port}).
+    WINDOW_HINT_NO_ANSWER = 18,
+    WINDOW_HINT_DEVICE_GONE = 19,
+    WINDOW_HINT_NO_SUCH_PORT = 20,
+    WINDOW_HINT_PERMISSION = 21,
+    // The debug window's clear button, its save dialog's filters ("Name
+    // (patterns)" separated by ";;") and the note where it saved ({path}).
+    WINDOW_DEBUG_CLEAR = 22,
+    WINDOW_DEBUG_FILTERS = 23,
+    WINDOW_DEBUG_SAVED = 24,
+    // The help window's buttons.
+    WINDOW_HELP_BACK = 25,
+    WINDOW_HELP_FORWARD = 26,
+    WINDOW_HELP_CONTENTS = 27,
+    // The status line for a sensor whose answer carries no serial number.
+    WINDOW_CONNECTED_GENERATION = 28,
 };
-inline constexpr int kWindowTextCount = 11;
+inline constexpr int kWindowTextCount = 29;
 
 struct ItemTranslation {
     FixedText<40> label{};

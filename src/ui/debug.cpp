@@ -8,6 +8,15 @@
 namespace {
 
 constexpr int kDebugTextBox = 2;
+constexpr int kClearButton = 5;
+
+// Empties the window only: a saved log still holds the whole run.
+int clearDebugWindow(int panel, int, int event, void*, int, int) {
+    if (event == EVENT_COMMIT) {
+        ResetTextBox(panel, kDebugTextBox, "");
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -17,6 +26,7 @@ void debugSetPanel(int panel) {
         return;
     }
     debugSetSink([panel](std::string_view line) { SetCtrlVal(panel, kDebugTextBox, line); });
+    InstallCtrlCallback(panel, kClearButton, clearDebugWindow);
 }
 
 int cmdCloseDebugWindow(int panel, int /*control*/, int event, void* /*data*/, int /*eventData1*/,

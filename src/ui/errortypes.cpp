@@ -3,7 +3,9 @@
 #include "i18n/strings.h"
 #include "link/rs232.h"
 #include "reporting/fixedtext.h"
+#include "settings/setup.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <cstdio>
 
@@ -105,6 +107,12 @@ int errorShow() {
     std::string title;
     std::string body;
     buildReport(e, title, body);
+    if (e.group == ERROR_GROUP_SERIAL) {
+        // The commonest port failures add what to check, naming the port.
+        if (const std::string hint = portFailureHint(e.status, setupGetPort()); !hint.empty()) {
+            body += "\n\r" + hint + "\n\r";
+        }
+    }
     if (e.userType != 0) {
         // The record keeps the texts shown and its user type, so that the
         // same failure shown again gives the same box; the next failure

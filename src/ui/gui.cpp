@@ -4,15 +4,17 @@
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"
+#include "model/formvalues.h"
+#include "model/profiles.h"
 #include "model/sensorinfo.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,23 +28,8 @@ constexpr std::string_view kLanguageError = "Language error";
 constexpr std::array<std::string_view, 6> kFpgaFunctions = {
     "Height", "Spread/Rem.", "Remote", "Geometry", "Vimbo", "Height S.E."};
 
-// Sentence generations 2, 3 and 4 as rs232Version numbers them.
-constexpr int kGeneration2 = 1;
-constexpr int kGeneration3 = 2;
+// Sentence generation 4 as rs232Version numbers it.
 constexpr int kGeneration4 = 3;
-
-// Values of the two-position remote rings for a two-channel pair.
-constexpr std::uint8_t kRemotePair13 = 0x01; // "1 and 3"
-constexpr std::uint8_t kRemotePair24 = 0x41; // "2 and 4"
-// Remote bits that a generation-3 two-channel sensor always carries.
-constexpr std::uint8_t kGeneration3PairBit = 0x80;
-// The Number ring of a KD318 catch sensor whose channel is none of its four
-// numbers: the channel stays as Channel #1 shows it until a number is chosen.
-constexpr std::uint8_t kKd318OtherChannel = 0xFF;
-
-bool isKd318Number(std::uint8_t channel) {
-    return channel >= 1 && channel <= 4;
-}
 
 // printf-style text; a NUL character ends it, as it would in C.
 template <typename... Args> std::string format(const char* fmt, Args... args) {
@@ -58,50 +45,6 @@ GuiItem& item(int number) {
         getGuiItems(guiItemList);
     }
     return (*guiItemList)[static_cast<std::size_t>(number)];
-}
-
-bool isTwoChannelPair(char first, char second) {
-    return (first == SPREAD && second == SPREAD) || (first == GEOMETRY && second == GEOMETRY);
-}
-
-bool usesVimboRing(char first, char second) {
-    return first == GEOMETRY && (second == GEOMETRY || second == NONE);
-}
-
-// A two-channel pair shows its remote code as a pair of channels; a
-// generation-3 pair also reports the high bit, which the pair rings do not show.
-std::uint8_t pairRemoteValue(std::uint8_t bits, bool generation3) {
-    if (generation3) {
-        bits &= static_cast<std::uint8_t>(~kGeneration3PairBit);
-    }
-    switch (bits) {
-    case 0x00:
-        return kRemotePair13;
-    case 0x40:
-        return kRemotePair24;
-    default:
-        return bits;
-    }
-}
-
-std::string measureCode(const Measurement& m) {
-    std::string code;
-    if (getSensorType(m.type, m.variant, code) != 0) {
-        // Not a known type: keep its code all the same, so the item still
-        // holds what the sensor reported; the ring cannot select it.
-        code = format("%c%d", m.type, m.variant);
-    }
-    return code;
-}
-
-// A type code read back from a Measure ring; an empty ring (or a code without
-// a variant digit) leaves the measurement as it was.
-void readMeasureCode(std::string_view code, Measurement& m) {
-    if (code.size() < 2 || code[1] < '0' || code[1] > '9') {
-        return;
-    }
-    m.type = code[0];
-    m.variant = static_cast<std::uint8_t>(code[1] - '0');
 }
 
 char batteryTypeFromText(std::string_view text) {
@@ -150,100 +93,40 @@ std::uint8_t fpgaVersionFromText(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-void setRecordToMeasures(const SensorRecord& r) {
-    setText(item(GUI_MEASURE_1).text, measureCode(r.measurement[0]));
-    setText(item(GUI_MEASURE_2).text, measureCode(r.measurement[1]));
-    const bool single = r.measurement[0].type == NONE || r.measurement[1].type == NONE;
-    item(GUI_SENSOR).byteValue = single ? 1 : 2;
-}
+// The byte items of the form's editable values.
+constexpr std::array<int, 11> kFormByteItems = {
+    GUI_SENSOR,       GUI_CHANNEL_1,   GUI_CHANNEL_2,     GUI_UPDATE_RATE,
+    GUI_SHOW_CHANNEL, GUI_LED_CONTROL, GUI_PING_CONTROL,  GUI_REMOTE,
+    GUI_VIMBO,        GUI_NUMBER,      GUI_LISTENING_MODE};
 
-// A KD318 channel that is one of its numbers lives in the Number ring; any
-// other channel is kept in Channel #1, where it shows as outside the range.
-void setRecordToChannels(const SensorRecord& r) {
-    const std::uint8_t channel = r.measurement[0].channel;
-    const bool kd318 = r.measurement[0].type == CATCH_KD318 && isKd318Number(channel);
-    item(GUI_CHANNEL_1).byteValue = kd318 ? 1 : channel;
-    item(GUI_CHANNEL_2).byteValue = r.measurement[1].channel;
-}
-
-void setRecordToOptionRings(const SensorRecord& r) {
-    const std::uint8_t option = r.optionByte;
-    item(GUI_UPDATE_RATE).byteValue = option & OPTION_SPEED_MASK;
-    item(GUI_SHOW_CHANNEL).byteValue = option & OPTION_SHOW_MASK;
-    item(GUI_LED_CONTROL).byteValue = option & OPTION_LED_MASK;
-    item(GUI_PING_CONTROL).byteValue = option & OPTION_PING_MASK;
-    item(GUI_LISTENING_MODE).byteValue = option & OPTION_SPEED_MASK;
-
-    const char first = r.measurement[0].type;
-    const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
-    const std::uint8_t remote = option & OPTION_REMOTE_MASK;
-    item(GUI_REMOTE).byteValue =
-        isTwoChannelPair(first, second) ? pairRemoteValue(remote, generation3) : remote;
-    item(GUI_VIMBO).byteValue = isTwoChannelPair(first, second) || usesVimboRing(first, second)
-                                    ? pairRemoteValue(remote, generation3)
-                                    : remote;
-
-    std::uint8_t number = remote;
-    std::string numberName;
-    const std::uint8_t channel = r.measurement[0].channel;
-    if (first == CATCH_KD318) {
-        // A KD318 catch sensor keeps its channel in the number bits.
-        if (isKd318Number(channel)) {
-            number = static_cast<std::uint8_t>((channel - 1) << 6);
-        } else {
-            number = kKd318OtherChannel;
-            numberName = format("%d", channel);
-        }
+// What the rings show now: the configuration is applied before the record.
+ScreenOffers offersShown() {
+    ScreenOffers offers;
+    for (std::size_t n = 0; n < offers.choices.size(); ++n) {
+        offers.choices[n] = item(static_cast<int>(n)).ringCount > 0;
+        offers.visible[n] = item(static_cast<int>(n)).visible != 0;
     }
-    item(GUI_NUMBER).byteValue = number;
-    setText(item(GUI_NUMBER).text, numberName);
+    return offers;
 }
 
-bool offersChoices(int number) {
-    return item(number).ringCount > 0;
+void setFormValues(const FormValues& values) {
+    setText(item(GUI_MEASURE_1).text, values.measure1);
+    setText(item(GUI_MEASURE_2).text, values.measure2);
+    for (int number : kFormByteItems) {
+        item(number).byteValue = *byteItem(values, number);
+    }
+    setText(item(GUI_NUMBER).text, values.numberText);
 }
 
-// Of rings that show the same option bits, those the screen leaves empty
-// show nothing when another ring of the group offers choices (the group's
-// bits are read back from the rings ORed together). When none does, the
-// first visible one keeps the bits the sensor holds, shown as a value the
-// screen does not offer, so that they are programmed back unchanged.
-void keepBitsOfGroup(std::initializer_list<int> rings) {
-    const bool offered = std::any_of(rings.begin(), rings.end(), offersChoices);
-    int keeper = -1;
-    if (!offered) {
-        const auto visible =
-            std::find_if(rings.begin(), rings.end(), [](int n) { return item(n).visible != 0; });
-        keeper = visible != rings.end() ? *visible : *rings.begin();
+FormValues formValuesShown() {
+    FormValues values;
+    values.measure1 = std::string(textOf(item(GUI_MEASURE_1).text));
+    values.measure2 = std::string(textOf(item(GUI_MEASURE_2).text));
+    for (int number : kFormByteItems) {
+        *byteItem(values, number) = item(number).byteValue;
     }
-    for (int number : rings) {
-        if (!offersChoices(number) && number != keeper) {
-            item(number).byteValue = 0;
-        }
-    }
-}
-
-// Needs the rings' entries: the configuration is applied before the record.
-void keepBitsOfEmptyRings(const SensorRecord& r) {
-    keepBitsOfGroup({GUI_UPDATE_RATE, GUI_LISTENING_MODE});
-    keepBitsOfGroup({GUI_SHOW_CHANNEL});
-    keepBitsOfGroup({GUI_LED_CONTROL});
-    keepBitsOfGroup({GUI_PING_CONTROL});
-    const char first = r.measurement[0].type;
-    const int remoteRing = usesVimboRing(first, r.measurement[1].type) ? GUI_VIMBO : GUI_REMOTE;
-    if (r.rs232Version == kGeneration2) {
-        // A generation-2 sentence has no room for bits 6-7: none are kept.
-        for (int number : {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER}) {
-            if (!offersChoices(number)) {
-                item(number).byteValue = 0;
-            }
-        }
-    } else if (first == CATCH_KD318) {
-        keepBitsOfGroup({remoteRing});
-    } else {
-        keepBitsOfGroup({remoteRing, GUI_NUMBER});
-    }
+    values.numberText = std::string(textOf(item(GUI_NUMBER).text));
+    return values;
 }
 
 void setRecordToInformation(const SensorRecord& r) {
@@ -258,51 +141,8 @@ void setRecordToInformation(const SensorRecord& r) {
     setText(item(GUI_FPGA_VERSION).text, fpgaVersionText(r));
 }
 
-void readOptionBits(SensorRecord& r) {
-    const char first = r.measurement[0].type;
-    const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
-
-    std::uint8_t remote = 0;
-    if (usesVimboRing(first, second)) {
-        remote = item(GUI_VIMBO).byteValue & OPTION_REMOTE_MASK;
-        if (generation3) {
-            remote |= kGeneration3PairBit;
-        }
-    } else {
-        remote = item(GUI_REMOTE).byteValue & OPTION_REMOTE_MASK;
-        if (first == SPREAD && second == SPREAD && generation3) {
-            remote |= kGeneration3PairBit;
-        }
-    }
-
-    const std::uint8_t numberValue = item(GUI_NUMBER).byteValue;
-    std::uint8_t number = numberValue & OPTION_REMOTE_MASK;
-    if (first == CATCH_KD318) {
-        r.measurement[0].channel = numberValue == kKd318OtherChannel
-                                       ? item(GUI_CHANNEL_1).byteValue
-                                       : static_cast<std::uint8_t>((number >> 6) + 1);
-        number = 0;
-    }
-
-    const std::uint8_t option = (item(GUI_UPDATE_RATE).byteValue & OPTION_SPEED_MASK) |
-                                (item(GUI_LED_CONTROL).byteValue & OPTION_LED_MASK) |
-                                (item(GUI_PING_CONTROL).byteValue & OPTION_PING_MASK) |
-                                (item(GUI_SHOW_CHANNEL).byteValue & OPTION_SHOW_MASK) | remote |
-                                number | (item(GUI_LISTENING_MODE).byteValue & OPTION_SPEED_MASK);
-    r.optionByte = option;
-    r.measurement[0].option = option;
-    r.measurement[1].option = option;
-}
-
 void readFormIntoRecord(SensorRecord& r) {
-    readMeasureCode(textOf(item(GUI_MEASURE_1).text), r.measurement[0]);
-    readMeasureCode(textOf(item(GUI_MEASURE_2).text), r.measurement[1]);
-    if (r.measurement[0].type != CATCH_KD318) {
-        r.measurement[0].channel = item(GUI_CHANNEL_1).byteValue;
-    }
-    r.measurement[1].channel = item(GUI_CHANNEL_2).byteValue;
-    readOptionBits(r);
+    r = recordToProgram(r, formValuesShown());
     r.serialNumber = item(GUI_SERIAL_NUMBER).intValue;
     setText(r.swVersion, textOf(item(GUI_SOFTWARE_VERSION).text));
     r.electronicsTemperature = item(GUI_SENSOR_TEMPERATURE).realValue;
@@ -361,12 +201,20 @@ void refreshWindowTexts() {
                      getWindowText(WINDOW_LANGUAGE_TIP));
     SetCtrlAttribute(panelHandle, MAIN_LED, CtrlAttr::ToolTipText,
                      getWindowText(WINDOW_KEEP_ALIVE_TIP));
+    // The three have no label of their own: their tips name them.
+    SetCtrlAttribute(panelHandle, MAIN_PROFILE, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_PROFILE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LANGUAGE, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_LANGUAGE_TIP));
+    SetCtrlAttribute(panelHandle, MAIN_LED, CtrlAttr::AccessibleName,
+                     getWindowText(WINDOW_KEEP_ALIVE_TIP));
     SetCtrlAttribute(panelComport, COMPORT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
     SetCtrlAttribute(panelAbout, ABOUT_CLOSE, CtrlAttr::LabelText, getWindowText(WINDOW_OK));
     SetPanelAttribute(panelDebug, PanelAttr::Title, getWindowText(WINDOW_DEBUG_TITLE));
     SetCtrlAttribute(panelDebug, DEBUG_SAVE, CtrlAttr::LabelText, getWindowText(WINDOW_DEBUG_SAVE));
     SetCtrlAttribute(panelDebug, DEBUG_CLOSE, CtrlAttr::LabelText,
                      getWindowText(WINDOW_DEBUG_CLOSE));
+    refreshPortWindowTexts();
 }
 
 } // namespace
@@ -378,13 +226,14 @@ void initGui(GuiItemTable* table) {
 void refreshGui() {
     refreshGuiItems();
     refreshWindowTexts();
+    // The two rings show what is in use, however it was chosen (File ->
+    // Language sets the language without them).
+    SetCtrlVal(panelHandle, MAIN_PROFILE, getCurrentProfile());
+    SetCtrlVal(panelHandle, MAIN_LANGUAGE, getCurrentLanguage());
 }
 
 void setGuiSensorData(const SensorRecord& record) {
-    setRecordToMeasures(record);
-    setRecordToChannels(record);
-    setRecordToOptionRings(record);
-    keepBitsOfEmptyRings(record);
+    setFormValues(formValuesOf(record, offersShown()));
     setRecordToInformation(record);
 }
 
@@ -412,7 +261,7 @@ void setGuiConfiguration(const SensorTypeConfig& config) {
     for (int number : {GUI_UPDATE_RATE, GUI_LED_CONTROL, GUI_PING_CONTROL, GUI_SHOW_CHANNEL}) {
         applyRing(number, RingValueKind::Byte, items[static_cast<std::size_t>(number)]);
     }
-    for (int number : {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER, GUI_LISTENING_MODE}) {
+    for (int number : kHideableRings) {
         applyShownRing(number, items[static_cast<std::size_t>(number)]);
     }
     for (int number : {GUI_SERIAL_NUMBER, GUI_SOFTWARE_VERSION, GUI_SENSOR_TEMPERATURE,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -101,27 +102,28 @@ void fillFormItems(int p) {
     control(3, K::Ring, p, 20, "Sensor", {195, 200, 170, 0}, {20, 202, 160, 18}, 1);
     control(4, K::Ring, p, 21, "Measure 1", {195, 230, 170, 0}, {20, 232, 160, 18}, 1);
     control(5, K::Ring, p, 16, "Measure 2", {195, 260, 170, 0}, {20, 262, 160, 18}, 1);
-    control(6, K::Numeric, p, 11, "Channel", {515, 230, 60, 0}, {380, 232, 120, 18}, 1);
-    control(7, K::Numeric, p, 10, "Channel", {515, 260, 60, 0}, {380, 262, 120, 18}, 1);
+    control(6, K::Numeric, p, 11, "Channel", {585, 230, 60, 0}, {390, 232, 189, 18}, 1);
+    control(7, K::Numeric, p, 10, "Channel", {585, 260, 60, 0}, {390, 262, 189, 18}, 1);
     for (int n : {6, 7}) {
         guiItems[n].minimum = 1;
         guiItems[n].maximum = 30;
     }
-    control(8, K::Ring, p, 27, "Data Update Rate", {515, 200, 100, 0}, {380, 202, 120, 18}, 1);
-    control(9, K::Ring, p, 28, "Show Channel At Startup", {195, 380, 142, 0}, {20, 382, 160, 18},
+    control(8, K::Ring, p, 27, "Data Update Rate", {585, 200, 100, 0}, {390, 202, 189, 18}, 1);
+    control(9, K::Ring, p, 28, "Show Channel At Startup", {195, 380, 185, 0}, {20, 382, 160, 18},
             1);
-    control(10, K::Ring, p, 29, "LED Control", {195, 350, 142, 0}, {20, 352, 160, 18}, 1);
-    control(11, K::Ring, p, 22, "Ping Control", {195, 320, 142, 0}, {20, 322, 160, 18}, 1);
-    control(12, K::Ring, p, 25, "Remote", {495, 320, 120, 0}, {360, 322, 120, 18}, 1);
-    control(13, K::Ring, p, 24, "Vimbo", {495, 320, 120, 0}, {360, 322, 120, 18}, 1);
+    control(10, K::Ring, p, 29, "LED Control", {195, 350, 185, 0}, {20, 352, 160, 18}, 1);
+    control(11, K::Ring, p, 22, "Ping Control", {195, 320, 185, 0}, {20, 322, 160, 18}, 1);
+    control(12, K::Ring, p, 25, "Remote", {585, 320, 100, 0}, {390, 322, 189, 18}, 1);
+    control(13, K::Ring, p, 24, "Vimbo", {585, 320, 100, 0}, {390, 322, 189, 18}, 1);
     guiItems[13].visible = 0;
-    control(14, K::Ring, p, 23, "Remote", {495, 350, 120, 0}, {360, 352, 120, 18}, 1);
-    control(15, K::Ring, p, 26, "Listening Mode", {495, 380, 120, 0}, {360, 382, 120, 18}, 1);
-    control(16, K::Numeric, p, 4, "Battery Capacity", {512, 542, 78, 0}, {336, 542, 164, 18}, 0);
-    control(17, K::Numeric, p, 5, "Battery Voltage", {512, 452, 78, 0}, {336, 452, 164, 18}, 0);
-    control(18, K::Numeric, p, 7, "Battery Temperature", {512, 482, 78, 0}, {336, 482, 164, 18}, 0);
-    control(19, K::String, p, 35, "Battery Type", {512, 512, 78, 0}, {336, 512, 164, 18}, 0);
-    control(20, K::String, p, 33, "FPGA Function", {200, 540, 78, 0}, {20, 542, 164, 18}, 0);
+    control(14, K::Ring, p, 23, "Remote", {585, 350, 100, 0}, {390, 352, 189, 18}, 1);
+    control(15, K::Ring, p, 26, "Listening Mode", {585, 380, 100, 0}, {390, 382, 189, 18}, 1);
+    control(16, K::Numeric, p, 4, "Battery Capacity", {585, 542, 78, 0}, {390, 542, 189, 18}, 0);
+    control(17, K::Numeric, p, 5, "Battery Voltage", {585, 452, 78, 0}, {390, 452, 189, 18}, 0);
+    control(18, K::Numeric, p, 7, "Battery Temperature", {585, 482, 78, 0}, {390, 482, 189, 18}, 0);
+    control(19, K::String, p, 35, "Battery Type", {585, 512, 78, 0}, {390, 512, 189, 18}, 0);
+    // Wide enough for the longest function name, "Spread/Rem.".
+    control(20, K::String, p, 33, "FPGA Function", {200, 540, 100, 0}, {20, 542, 164, 18}, 0);
     control(21, K::String, p, 32, "FPGA Version", {200, 570, 78, 0}, {20, 572, 164, 18}, 0);
 }
 
@@ -143,12 +145,13 @@ void fillRings() {
 }
 
 void fillButtons(int p) {
-    button(22, p, 6, "Establish Communication", {30, 30, 210, 26}, 0);
-    button(23, p, 14, "Read Sensor", {30, 70, 210, 26}, 1);
-    button(24, p, 13, "Program Sensor", {30, 110, 210, 26}, 1);
-    button(25, p, 12, "Terminate Communication", {390, 30, 210, 26}, 1);
-    button(26, p, 17, "Default Sensor Setting", {390, 110, 210, 26}, 1);
-    button(27, p, 3, "Quit", {515, 639, 72, 28}, 0);
+    // Wide enough for the longest translation at the window's own font size.
+    button(22, p, 6, "Establish Communication", {30, 30, 250, 26}, 0);
+    button(23, p, 14, "Read Sensor", {30, 70, 250, 26}, 1);
+    button(24, p, 13, "Program Sensor", {30, 110, 250, 26}, 1);
+    button(25, p, 12, "Terminate Communication", {420, 30, 250, 26}, 1);
+    button(26, p, 17, "Default Sensor Setting", {420, 110, 250, 26}, 1);
+    button(27, p, 3, "Quit", {590, 639, 80, 28}, 0);
 }
 
 struct MenuItemBinding {
@@ -183,15 +186,16 @@ void fillDialogs() {
     using K = GuiItemKind;
     textItem(38, K::PanelTitle, panelComport, 1, "Com.port setup");
     textItem(39, K::Label, panelComport, 3, "Bit Rate : 4800bps");
-    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {105, 62, 75, 0},
-            {25, 65, 75, 18}, 1);
+    // The ring shows the device behind the port and the adapter's name.
+    control(40, K::Ring, panelComport, COMPORT_PORT_RING, "Port number:", {150, 62, 440, 0},
+            {20, 65, 125, 18}, 1);
     guiItems[40].frameColor = kDialogColor;
     guiItems[40].labelBackColor = kDialogColor;
     guiItems[40].minimum = 1;
     guiItems[40].maximum = 128;
     guiItems[40].intValue = 1;
     textItem(41, K::PanelTitle, panelLanguage, 1, "Select language");
-    button(42, panelLanguage, LANGDLG_CANCEL, "Cancel", {320, 160, 44, 23}, 0);
+    button(42, panelLanguage, LANGDLG_CANCEL, "Cancel", {280, 160, 90, 23}, 0);
     textItem(43, K::PanelTitle, panelAbout, 1, "About");
 }
 
@@ -208,11 +212,38 @@ void refreshLabelStateAndPlace(const GuiItem& item) {
     SetCtrlAttribute(p, c, CtrlAttr::Width, item.width);
 }
 
+bool isFormControl(const GuiItem& item) {
+    return item.kind == GuiItemKind::Numeric || item.kind == GuiItemKind::String ||
+           item.kind == GuiItemKind::Ring;
+}
+
+// The name assistive technology gives a control: its label, numbered where
+// several controls of one panel carry the same label ("Channel 1", "Channel 2"
+// in item order); empty (the label itself) where the label is the only one.
+std::string accessibleNameOf(const GuiItem& item) {
+    int same = 0;
+    int ordinal = 0;
+    for (const GuiItem& other : guiItems) {
+        if (isFormControl(other) && other.panel == item.panel &&
+            textOf(other.label) == textOf(item.label)) {
+            ++same;
+            if (&other == &item) {
+                ordinal = same;
+            }
+        }
+    }
+    if (same < 2 || ordinal == 0) {
+        return {};
+    }
+    return std::string(textOf(item.label)) + " " + std::to_string(ordinal);
+}
+
 // Common head of numerics, strings and rings: the above, frame and label box.
 void refreshControlHead(const GuiItem& item) {
     const int p = item.panel;
     const int c = item.control;
     refreshLabelStateAndPlace(item);
+    SetCtrlAttribute(p, c, CtrlAttr::AccessibleName, accessibleNameOf(item));
     SetCtrlAttribute(p, c, CtrlAttr::FrameColor, static_cast<int>(item.frameColor));
     SetCtrlAttribute(p, c, CtrlAttr::LabelLeft, item.labelLeft);
     SetCtrlAttribute(p, c, CtrlAttr::LabelTop, item.labelTop);
@@ -317,7 +348,9 @@ void RefreshLabel(const GuiItem& item) {
 }
 
 void RefreshMenu(const GuiItem& item) {
-    SetMenuBarAttribute(item.panel, item.control, MenuAttr::ItemName, textOf(item.label));
+    const int number = static_cast<int>(&item - guiItems.data());
+    SetMenuBarAttribute(item.panel, item.control, MenuAttr::ItemName,
+                        menuNameWithMnemonic(number, textOf(item.label)));
 }
 
 void RefreshPanelTitle(const GuiItem& item) {

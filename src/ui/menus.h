@@ -2,6 +2,9 @@
 // dialogs it opens: serial port, language, debug window, help, About.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The identifiers of the menus and menu lines of the current menu bar, as
 // the platform returned them to buildMENU (0 before the first bar).
 struct MenuIdentifiers {
@@ -21,6 +24,11 @@ const MenuIdentifiers& menuIdentifiers();
 void setMenuIdentifiers(const MenuIdentifiers& identifiers);
 
 inline constexpr const char* kProgramVersion = "4.32";
+
+// The name of menu or menu line `item` (GUI item 28 to 37) as the menu bar
+// shows it: with the mnemonic of the current language marked ("&File",
+// "Ay&uda"), so that Alt and the letter open it. Other items: the name as it is.
+std::string menuNameWithMnemonic(int item, std::string_view name);
 
 // Builds a new menu bar on panel; its handle, or the first negative result.
 int buildMENU(int panel, int profile);

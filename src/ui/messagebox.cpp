@@ -35,7 +35,8 @@ int showMessage(int parentPanel, std::string_view text) {
     }
     ProcessDrawEvents();
     InstallPopup(handle);
-    ProcessDrawEvents();
+    // What follows may hold this thread for long (the wake-up's write).
+    DrawPanelNow(handle);
     return handle;
 }
 

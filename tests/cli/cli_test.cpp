@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -275,9 +276,10 @@ TEST_F(CliTest, SavesOneSensorAndAppliesItToAnother) {
     ASSERT_EQ(apply.code, 0) << apply.err;
     EXPECT_EQ(second.state().m[0].channel, 7);
     EXPECT_EQ(second.state().m[1].channel, 8);
-    // As the window does, the hidden listening ring (0x20 on the second
-    // sensor) is ORed into the speed bits: update=slow arrives as fast.
-    EXPECT_EQ(second.state().m[0].option, 0x30);
+    // As on the window, the listening ring this screen hides holds nothing
+    // while the update ring offers choices: the second sensor's speed bits
+    // (0x20) are replaced, not ORed with, update=slow.
+    EXPECT_EQ(second.state().m[0].option, 0x10);
     const CliRun refused = runCli({"apply", "--port", "3", saved.string()});
     EXPECT_EQ(refused.code, 4);
     EXPECT_NE(refused.err.find("incompatible sensor"), std::string::npos) << refused.err;
@@ -315,7 +317,7 @@ TEST_F(CliTest, BatchProgramsThreeSensorsAndLogsEachRow) {
         EXPECT_EQ(f[3], "S1+D1");
         EXPECT_EQ(f[4], "4");
         EXPECT_EQ(f[5], "9");
-        EXPECT_EQ(f[6], "38"); // the window ORs the hidden listening ring in too
+        EXPECT_EQ(f[6], "18"); // 0x28 with update=slow, as the window sends it
         EXPECT_EQ(f[7], "OK");
         EXPECT_EQ(f[8], "");
     }
@@ -361,6 +363,27 @@ TEST_F(CliTest, CtrlCInABatchKeepsTheFinishedRowsAndAWholeFile) {
     EXPECT_EQ(f[2], "50");
     EXPECT_EQ(f[7], "OK");
     EXPECT_EQ(sim.counters().programmed, 1);
+}
+
+TEST_F(CliTest, PortsListsEachPortWithItsDeviceAndWhetherItIsFree) {
+    const qbsim::Simulator& free = sensor(1, qbsim::defaultState(4));
+    const qbsim::Simulator& held = sensor(2, qbsim::defaultState(3));
+    const int fd = ::open(held.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const CliRun run = runCli({"ports"});
+    ::close(fd);
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::vector<std::string> ours;
+    for (const std::string& line : lines(run.out)) {
+        if (line.starts_with("COM1\t") || line.starts_with("COM2\t")) {
+            ours.push_back(line);
+        }
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{
+                        "COM1\t" + free.linkPath() + " -> " + free.slavePath() + "\tfree",
+                        "COM2\t" + held.linkPath() + " -> " + held.slavePath() + "\tin use"}))
+        << run.out;
 }
 
 TEST_F(CliTest, ErrorsNameThePortAndWhatToCheck) {

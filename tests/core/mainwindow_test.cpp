@@ -11,6 +11,8 @@
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
 #include "ui/menus.h"
+#include "ui/panels.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
 
 #include "qbsim.h"
@@ -403,7 +405,9 @@ TEST_F(MainWindow, SensorThatDoesNotAnswerTheRequestEndsTheCommunication) {
     EXPECT_EQ(popups_.popups()[0].title, "COMMUNICATION ERROR");
     EXPECT_EQ(popups_.popups()[0].text,
               "Description:\n\rError reading sensor status\n\r\n\rAction:\n\rCheck special "
-              "cable\n\rCheck low voltage battery\n\rCheck if water switch is active\n\r");
+              "cable\n\rCheck low voltage battery\n\rCheck if water switch is active\n\r\n\rNo "
+              "answer on COM1 (" +
+                  sim_->slavePath() + "): check the cable and that the sensor is awake.\n\r");
     expectIdleLook();
     expectPortClosed();
 }
@@ -1006,6 +1010,224 @@ TEST_F(MainWindow, CommandsAndKeepAliveTicksNeverShareTheLine) {
         programs += r.bytes == programA || r.bytes == programB ? 1 : 0;
     }
     EXPECT_EQ(programs, 10);
+}
+
+// ---------------------------------------------------------------------------
+// What the window says about the connection, and where its windows open.
+
+std::vector<std::string> ringLabels(int panel, int control) {
+    std::vector<std::string> labels;
+    int count = 0;
+    GetNumListItems(panel, control, count);
+    for (int i = 0; i < count; ++i) {
+        std::string label;
+        GetLabelFromIndex(panel, control, i, label);
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+TEST_F(MainWindow, StatusLineSaysWhetherAndWhereTheSensorIsConnected) {
+    qbsim::SensorState sensor = qbsim::defaultState(4);
+    sensor.serialNumber = 40123;
+    start(sensor);
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
+    establish();
+    EXPECT_EQ(GetPanelStatusLine(panelHandle),
+              "Connected on COM1 (" + sim_->slavePath() + "): sensor 40123, generation 4");
+    CommitControl(panelHandle, kTerminate);
+    pumpEvents(0.05);
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
+}
+
+TEST_F(MainWindow, StatusLineIsInTheWindowsLanguageAndEndsWithAFailedTick) {
+    qbsim::SensorState sensor = qbsim::defaultState(3);
+    sensor.serialNumber = 512;
+    start(sensor, "ESP\nCOM1\nUSER\n");
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Sin conexión");
+    establish();
+    EXPECT_EQ(GetPanelStatusLine(panelHandle),
+              "Conectado en COM1 (" + sim_->slavePath() + "): sensor 512, generación 3");
+    qbsim::Misbehaviour silent;
+    silent.silent = true;
+    sim_->setMisbehaviour(silent);
+    EXPECT_TRUE(waitFor([] { return state.load() == 0; }, 8.0));
+    pumpEvents(0.1);
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Sin conexión");
+}
+
+TEST_F(MainWindow, NoAnswerBoxNamesThePortAndWhatToCheck) {
+    start(qbsim::defaultState(4));
+    qbsim::Misbehaviour mute;
+    mute.silent = true;
+    mute.applyTo = qbsim::StatusAnswer;
+    sim_->setMisbehaviour(mute);
+    CommitControl(panelHandle, kEstablish);
+    pumpEvents(0.05);
+    ASSERT_EQ(popups_.popups().size(), 1u);
+    const std::string text = popups_.popups()[0].text;
+    const std::string hint = "\n\rNo answer on COM1 (" + sim_->slavePath() +
+                             "): check the cable and that the sensor is awake.\n\r";
+    ASSERT_GE(text.size(), hint.size());
+    EXPECT_EQ(text.substr(text.size() - hint.size()), hint) << text;
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
+}
+
+TEST_F(MainWindow, UnpluggedCableBoxSaysToCheckTheAdapter) {
+    start(qbsim::defaultState(4));
+    qbsim::Misbehaviour unplug;
+    unplug.hangUp = true;
+    unplug.applyTo = qbsim::StatusAnswer;
+    sim_->setMisbehaviour(unplug);
+    CommitControl(panelHandle, kEstablish);
+    pumpEvents(0.05);
+    ASSERT_EQ(popups_.popups().size(), 1u);
+    const std::string text = popups_.popups()[0].text;
+    // The device may be gone with the cable: the line names the port and
+    // whatever is left of its device.
+    const std::string lastLine = text.substr(text.rfind("\n\rCOM1 (") + 2);
+    EXPECT_TRUE(lastLine.ends_with(") was disconnected: check that the adapter is plugged in.\n\r"))
+        << text;
+    EXPECT_EQ(GetPanelStatusLine(panelHandle), "Not connected");
+}
+
+TEST_F(MainWindow, PortDialogMarksAMissingSavedPortAndRefreshFindsANewOne) {
+    start(qbsim::defaultState(4), "UKB\nCOM9\nUSER\n");
+    const std::string missing = "COM9  (" + comPortDevicePath(9).string() + ")  \u2014 not found";
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    int chosenBefore = 0;
+    int chosenAfter = 0;
+    PostDeferredCall([&]() {
+        before = ringLabels(panelComport, COMPORT_PORT_RING);
+        GetCtrlVal(panelComport, COMPORT_PORT_RING, chosenBefore);
+        fs::create_symlink(sim_->slavePath(), data_.dataFolder() / "ports" / "COM7");
+        CommitControl(panelComport, COMPORT_REFRESH);
+        after = ringLabels(panelComport, COMPORT_PORT_RING);
+        GetCtrlVal(panelComport, COMPORT_PORT_RING, chosenAfter);
+        // OK is pressed after the dialog has taken the Refresh.
+        PostDeferredCall([]() { CommitControl(panelComport, COMPORT_CLOSE); });
+    });
+    menuSetup(GetPanelMenuBar(panelHandle), menuIdentifiers().setup, nullptr, panelHandle);
+
+    const std::string com1 = "COM1  (" + sim_->slavePath() + ")";
+    const std::string com7 = "COM7  (" + sim_->slavePath() + ")";
+    auto has = [](const std::vector<std::string>& v, const std::string& s) {
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    EXPECT_TRUE(has(before, com1)) << ::testing::PrintToString(before);
+    EXPECT_TRUE(has(before, missing)) << ::testing::PrintToString(before);
+    EXPECT_FALSE(has(before, com7)) << ::testing::PrintToString(before);
+    EXPECT_EQ(chosenBefore, 9);
+    EXPECT_TRUE(has(after, com1)) << ::testing::PrintToString(after);
+    EXPECT_TRUE(has(after, com7)) << ::testing::PrintToString(after);
+    EXPECT_TRUE(has(after, missing)) << ::testing::PrintToString(after);
+    EXPECT_EQ(chosenAfter, 9);
+    // The entries stay in port order, the missing port among them.
+    const auto at = [&](const std::string& s) { return std::find(after.begin(), after.end(), s); };
+    EXPECT_LT(at(com1), at(com7));
+    EXPECT_LT(at(com7), at(missing));
+    EXPECT_EQ(readFile(setupFile()), "UKB\nCOM9\nUSER\n");
+    std::string refresh;
+    GetCtrlAttribute(panelComport, COMPORT_REFRESH, CtrlAttr::LabelText, refresh);
+    EXPECT_EQ(refresh, "Refresh");
+}
+
+TEST_F(MainWindow, DebugWindowClearEmptiesTheWindowButTheSavedLogKeepsTheRun) {
+    TempDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string previousHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.path().c_str(), 1);
+    start(qbsim::defaultState(4));
+    establish();
+    std::string shown;
+    GetCtrlVal(panelDebug, DEBUG_TEXTBOX, shown);
+    ASSERT_TRUE(contains(shown, "Received:")) << shown;
+    CommitControl(panelDebug, DEBUG_CLEAR);
+    pumpEvents(0.02);
+    GetCtrlVal(panelDebug, DEBUG_TEXTBOX, shown);
+    EXPECT_EQ(shown, "");
+    CommitControl(panelHandle, kRead);
+    pumpEvents(0.02);
+    GetCtrlVal(panelDebug, DEBUG_TEXTBOX, shown);
+    EXPECT_TRUE(contains(shown, "Received:")) << shown;
+    EXPECT_FALSE(contains(shown, "Open com port")) << shown;
+
+    const fs::path saved = home.path() / "run.txt";
+    SetFileSelectAnswer(saved.string());
+    popups_.clear();
+    CommitControl(panelDebug, DEBUG_SAVE);
+    const auto popups = popups_.popups();
+    ASSERT_EQ(popups.size(), 2u);
+    // The dialog starts in the home folder (no documents folder there).
+    EXPECT_EQ(popups[0].title, "Save debug log");
+    EXPECT_EQ(popups[0].text, home.path().string() + "/debug-log.txt");
+    EXPECT_EQ(popups[1].text, "Saved the debug log to " + saved.string());
+    const std::string log = readFile(saved);
+    EXPECT_TRUE(contains(log, "Open com port #1")) << log;
+    setenv("HOME", previousHome.c_str(), 1);
+}
+
+TEST_F(MainWindow, DebugWindowOpensBesideTheMainWindowAndThenStaysWhereItWasPut) {
+    start(qbsim::defaultState(4));
+    SetPanelAttribute(panelHandle, PanelAttr::Left, 20);
+    SetPanelAttribute(panelHandle, PanelAttr::Top, 10);
+    pumpEvents(0.02);
+    menuShowDebugWindow(GetPanelMenuBar(panelHandle), menuIdentifiers().debug, nullptr,
+                        panelHandle);
+    int left = 0;
+    int top = 0;
+    GetPanelAttribute(panelDebug, PanelAttr::Left, left);
+    GetPanelAttribute(panelDebug, PanelAttr::Top, top);
+    // The offscreen screen (800 x 600) has room on neither side of the main
+    // window: the debug window opens just below its top-left corner.
+    EXPECT_EQ(left, 60);
+    EXPECT_EQ(top, 50);
+    HidePanel(panelDebug);
+    SetPanelAttribute(panelDebug, PanelAttr::Left, 300);
+    SetPanelAttribute(panelDebug, PanelAttr::Top, 200);
+    menuShowDebugWindow(GetPanelMenuBar(panelHandle), menuIdentifiers().debug, nullptr,
+                        panelHandle);
+    GetPanelAttribute(panelDebug, PanelAttr::Left, left);
+    GetPanelAttribute(panelDebug, PanelAttr::Top, top);
+    EXPECT_EQ(left, 300);
+    EXPECT_EQ(top, 200);
+}
+
+TEST_F(MainWindow, MainWindowPositionIsKeptBetweenRuns) {
+    const fs::path place = data_.dataFolder() / "window.ini";
+    fs::create_directories(data_.dataFolder());
+    writeFile(place, "[main window]\nleft=37\ntop=29\n");
+    start(qbsim::defaultState(4));
+    int left = 0;
+    int top = 0;
+    GetPanelPlace(panelHandle, left, top);
+    EXPECT_EQ(left, 37);
+    EXPECT_EQ(top, 29);
+    SetPanelPlace(panelHandle, 51, 43);
+    pumpEvents(0.02);
+    shutdownProgram();
+    started_ = false;
+    EXPECT_EQ(readFile(place), "[main window]\nleft=51\ntop=43\n");
+}
+
+TEST_F(MainWindow, PositionOffEveryScreenOrAGarbledFileLeavesTheDefaultPlace) {
+    for (const char* text : {"[main window]\nleft=-6000\ntop=29\n", "rubbish\x01\n"}) {
+        SCOPED_TRACE(text);
+        writeFile(data_.dataFolder() / "window.ini", text);
+        start(qbsim::defaultState(4));
+        int left = -1;
+        int top = -1;
+        GetPanelAttribute(panelHandle, PanelAttr::Left, left);
+        GetPanelAttribute(panelHandle, PanelAttr::Top, top);
+        EXPECT_EQ(left, 0);
+        EXPECT_EQ(top, 0);
+        EXPECT_TRUE(popups_.popups().empty());
+        shutdownProgram();
+        started_ = false;
+        sim_->stop();
+        sim_.reset();
+    }
 }
 
 } // namespace

@@ -82,11 +82,12 @@ std::size_t countPopups(const std::vector<PopupRecorder::Popup>& popups, const s
         }));
 }
 
-std::string portText(const char* head, int port, int status) {
+// The fixed report, then the line saying what to check where there is one.
+std::string portText(const char* head, int port, int status, const std::string& hint = "") {
     return std::string(head) +
            " by the menu File->Com.port setup\r\n\r\nComport: " + std::to_string(port) +
            "\r\nStatus: " + std::to_string(status) + "\r\nError: " + GetRS232ErrorString(status) +
-           "\r\n";
+           "\r\n" + (hint.empty() ? "" : "\r\n" + hint + "\r\n");
 }
 
 class StartupTest : public ::testing::Test {
@@ -199,7 +200,7 @@ TEST_F(StartupTest, WindowAndPanelsAreSetUpAndTheCountsLogged) {
     EXPECT_EQ(visible, 0);
 
     const std::pair<CtrlAttr, int> picture[] = {
-        {CtrlAttr::Top, 10}, {CtrlAttr::Left, 0}, {CtrlAttr::Width, 628}, {CtrlAttr::Height, 670}};
+        {CtrlAttr::Top, 10}, {CtrlAttr::Left, 0}, {CtrlAttr::Width, 700}, {CtrlAttr::Height, 670}};
     for (const auto& [attr, expected] : picture) {
         int value = -1;
         GetCtrlAttribute(panelHandle, MAIN_PICTURE, attr, value);
@@ -256,7 +257,7 @@ TEST_F(StartupTest, OnlyEstablishAndQuitCanBePressedAfterStartUp) {
 
 // Start-up shows exactly one "ERROR" box about the configured port and still
 // opens the window.
-#define expectPortReportAndStartUpGoesOn(prefix, port, status)                                     \
+#define expectPortReportAndStartUpGoesOn(prefix, port, status, ...)                                \
     do {                                                                                           \
         int exitStatus = -1;                                                                       \
         ASSERT_EQ(start(exitStatus), 0);                                                           \
@@ -264,7 +265,7 @@ TEST_F(StartupTest, OnlyEstablishAndQuitCanBePressedAfterStartUp) {
         const auto popups = recorder.popups();                                                     \
         ASSERT_EQ(popups.size(), 1u);                                                              \
         EXPECT_EQ(popups[0].title, "ERROR");                                                       \
-        EXPECT_EQ(popups[0].text, portText(prefix, port, status));                                 \
+        EXPECT_EQ(popups[0].text, portText(prefix, port, status __VA_OPT__(, ) __VA_ARGS__));      \
         int visible = 0;                                                                           \
         GetPanelAttribute(panelHandle, PanelAttr::Visible, visible);                               \
         EXPECT_EQ(visible, 1);                                                                     \
@@ -280,7 +281,9 @@ TEST_F(StartupTest, PortHeldByAnotherProgramIsReportedAndStartUpGoesOn) {
 TEST_F(StartupTest, MissingPortIsReportedAndStartUpGoesOn) {
     ASSERT_FALSE(fs::exists(comPortDevicePath(49))) << comPortDevicePath(49);
     seedDataFolder("UKB\nCOM49\nUSER\n");
-    expectPortReportAndStartUpGoesOn("Comport not available, choose another one", 49, -6);
+    expectPortReportAndStartUpGoesOn(
+        "Comport not available, choose another one", 49, -6,
+        "COM49 (/dev/ttyACM8) does not exist: choose another port in File → Com. port setup.");
 }
 
 TEST_F(StartupTest, QuitButtonEndsTheEventLoop) {

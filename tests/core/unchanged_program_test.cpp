@@ -748,7 +748,8 @@ TEST_F(UnchangedProgram, RefusalThenFailedRereadShowsTheSameBoxTwice) {
         EXPECT_EQ(popup.text,
                   "Description:\n\rError reading sensor status\n\r\n\rAction:\n\rCheck "
                   "special cable\n\rCheck low voltage battery\n\rCheck if water switch is "
-                  "active\n\r");
+                  "active\n\r\n\rNo answer on COM1 (" +
+                      sim_->slavePath() + "): check the cable and that the sensor is awake.\n\r");
     }
     EXPECT_EQ(sim_->counters().programmed, 0);
     EXPECT_EQ(sim_->state(), status);

@@ -4,8 +4,10 @@
 
 #include "i18n/strings.h"
 #include "link/rs232.h"
+#include "settings/setup.h"
 #include "testenv.h"
 #include "ui/platform/userint.h"
+#include "ui/portstatus.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +118,10 @@ TEST_F(ErrorShowTest, SerialTimeOutShowsTheLibraryTextAndTheFourNumbers) {
     EXPECT_EQ(popup.title, "Error");
     EXPECT_EQ(popup.text, "ComRdByte():\n\rRS232 library error\n\r\n\r" +
                               GetRS232ErrorString(kRs232Timeout) +
-                              "\n\r\n\rGroup: 768\n\rType: 1\n\rStatus: -99\n\rState: 0\n\r");
+                              "\n\r\n\rGroup: 768\n\rType: 1\n\rStatus: -99\n\rState: 0\n\r" +
+                              // What to check, on the port of the setup.
+                              "\n\rNo answer on " + portDescription(setupGetPort()) +
+                              ": check the cable and that the sensor is awake.\n\r");
 }
 
 TEST_F(ErrorShowTest, OtherSerialFailureUsesThePlainReport) {

@@ -7,6 +7,7 @@
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
 #include "ui/help.h"
+#include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,58 @@ TEST_F(BuiltHelpTest, TableOfContentsListsThePagesUnderHeadingsInTheFilesLanguag
         const std::string_view readSensor = sourceOf(c.language).labels[GUI_READ];
         EXPECT_NE(text.find(readSensor), std::string::npos) << text;
     }
+}
+
+TEST_F(BuiltHelpTest, BackAndForwardWalkThePagesShownAndContentsIsOneOfThem) {
+    setHelpFilename(0, 0);
+    std::string file;
+    getHelpFilename(file);
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, "qbc_ref_read_sensor_data.html"), 0);
+    const std::string first = HelpWindowPage();
+    ASSERT_NE(first.find("qbc_ref_read_sensor_data.html"), std::string::npos) << first;
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOPIC, "qbc_ref_quit.html"), 0);
+    const std::string third = HelpWindowPage();
+    ASSERT_NE(third.find("qbc_ref_quit.html"), std::string::npos) << third;
+    // At the newest page there is nothing to go forward to.
+    EXPECT_LT(PressHelpWindowButton(HelpButton::Forward), 0);
+
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    EXPECT_EQ(HelpWindowTitle(), "Contents");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), first);
+    EXPECT_EQ(HelpWindowTitle(), "Read Sensor");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Forward), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Forward), 0);
+    EXPECT_EQ(HelpWindowPage(), third);
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Contents), 0);
+    EXPECT_EQ(HelpWindowPage(), "contents");
+    const std::string text = HelpWindowText();
+    EXPECT_NE(text.find("Working with the sensor"), std::string::npos) << text;
+    ASSERT_EQ(PressHelpWindowButton(HelpButton::Back), 0);
+    EXPECT_EQ(HelpWindowPage(), third);
+    EXPECT_TRUE(popups.popups().empty());
+}
+
+TEST_F(BuiltHelpTest, HelpWindowOpensBesideTheMainWindowNotOverIt) {
+    SetPanelAttribute(mainPanel, PanelAttr::Left, 20);
+    SetPanelAttribute(mainPanel, PanelAttr::Top, 10);
+    SetHelpWindowPlacement(mainPanel);
+    setHelpFilename(0, 0);
+    std::string file;
+    getHelpFilename(file);
+    ASSERT_EQ(ShowHtmlHelp(file, HH_DISPLAY_TOC, ""), 0);
+    SetHelpWindowPlacement(0);
+    int left = 0;
+    int top = 0;
+    ASSERT_EQ(GetHelpWindowPosition(left, top), 0);
+    // The offscreen screen (800 x 600) has room on neither side of the main
+    // window: the help window opens just below its top-left corner.
+    EXPECT_EQ(left, 60);
+    EXPECT_EQ(top, 50);
 }
 
 // The pages of every topic, the window's label of the control as their title.

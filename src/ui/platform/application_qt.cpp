@@ -1,6 +1,8 @@
 // The Qt application behind the user interface: starting it, its event loop,
 // the calls run on the GUI thread, and the conversions between the program's
 // and Qt's types.
+#include "ui/platform/accessibility.h"
+#include "ui/platform/keyboard.h"
 #include "ui/platform/qtbridge.h"
 #include "ui/platform/rings_qt.h"
 
@@ -79,6 +81,8 @@ int InitUserInterface(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, []() { stopAllTimers(); });
     app->installEventFilter(new IndicatorRingFilter(app));
+    installKeyboard(app);
+    installAccessibility();
     return 0;
 }
 

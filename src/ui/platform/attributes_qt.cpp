@@ -1,6 +1,7 @@
 // The attributes of controls: visibility, dimming, mode, geometry, labels,
 // colours, ranges, and fitting a label's font to its box.
 #include "ui/platform/attributes_qt.h"
+#include "ui/platform/accessibility.h"
 #include "ui/platform/controls_qt.h"
 #include "ui/platform/rings_qt.h"
 #include "ui/platform/values_qt.h"
@@ -29,14 +30,43 @@ QString rgbStyle(int rgb) {
     return QString("#%1").arg(rgb & 0xFFFFFF, 6, 16, QChar('0'));
 }
 
+// A control that only shows its value (an indicator) is drawn on grey, so
+// that it does not look like one the user can change; a dimmed one on a
+// darker grey with grey text.
+const QString kReadOnlyColor = "#e8e8e8";
+const QString kDimmedColor = "#dcdcdc";
+const QString kDimmedTextColor = "#7a7a7a";
+
+bool isIndicator(const Control& c) {
+    return c.mode == VAL_INDICATOR;
+}
+
+QString valueBackground(const Control& c) {
+    if (c.outside) {
+        return kOutsideColor;
+    }
+    return isIndicator(c) ? kReadOnlyColor : QString("white");
+}
+
 void applyStyle(Control& c) {
     QString style;
     const QString cls = c.widget->metaObject()->className();
     // Spin boxes keep the style's own frame: a style sheet would flatten
     // their arrows.
     if (c.frameColor >= 0 && (c.kind == CtrlKind::String || c.kind == CtrlKind::Ring)) {
-        style += QString("%1 { border: 1px solid %2; background: %3; padding: 1px; }")
-                     .arg(cls, rgbStyle(c.frameColor), c.outside ? kOutsideColor : "white");
+        // A ring's list is drawn by the style sheet too: without its own
+        // selection colours the highlighted row would be white on white.
+        style += QString("%1 { border: 1px solid %2; background: %3; padding: 1px; "
+                         "selection-background-color: palette(highlight); "
+                         "selection-color: palette(highlighted-text); } "
+                         "%1:disabled { background: %4; color: %5; }")
+                     .arg(cls, rgbStyle(c.frameColor), valueBackground(c), kDimmedColor,
+                          kDimmedTextColor);
+        if (c.kind == CtrlKind::Ring && isIndicator(c)) {
+            // A ring that cannot be opened shows no arrow.
+            style += "QComboBox::drop-down { width: 0px; border: none; } "
+                     "QComboBox::down-arrow { image: none; }";
+        }
     }
     if (c.kind == CtrlKind::Progress && c.ctrlColor >= 0) {
         style += QString("QProgressBar::chunk { background: %1; }").arg(rgbStyle(c.ctrlColor));
@@ -61,6 +91,28 @@ void applyLed(Control& c, bool on) {
                                 .arg(on ? rgbStyle(onColor) : QString("#305030")));
 }
 
+namespace {
+
+// Spin boxes are coloured through their palette (a style sheet would
+// flatten their arrows).
+void applyNumericLook(Control& c) {
+    auto* s = qobject_cast<QAbstractSpinBox*>(c.widget);
+    if (s == nullptr) {
+        return;
+    }
+    QPalette pal = s->palette();
+    const QColor normal = QApplication::palette(s).color(QPalette::Active, QPalette::Base);
+    const QColor base = c.outside        ? QColor(kOutsideColor)
+                        : isIndicator(c) ? QColor(kReadOnlyColor)
+                                         : normal;
+    pal.setColor(QPalette::Active, QPalette::Base, base);
+    pal.setColor(QPalette::Inactive, QPalette::Base, base);
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(kDimmedColor));
+    s->setPalette(pal);
+}
+
+} // namespace
+
 void setOutside(Control& c, bool outside) {
     if (c.outside == outside) {
         return;
@@ -69,10 +121,7 @@ void setOutside(Control& c, bool outside) {
     QWidget* w = c.widget;
     w->setProperty("outsideRange", outside);
     if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        QPalette pal = s->palette();
-        pal.setColor(QPalette::Base, outside ? QColor(kOutsideColor)
-                                             : QApplication::palette(s).color(QPalette::Base));
-        s->setPalette(pal);
+        applyNumericLook(c);
         s->setToolTip(outside ? QString("%1 \u2013 %2").arg(c.minimum).arg(c.maximum) : QString());
     } else {
         applyStyle(c);
@@ -89,8 +138,13 @@ void applyMode(Control& c, int mode) {
         s->setReadOnly(indicator);
         s->setButtonSymbols(indicator ? QAbstractSpinBox::NoButtons
                                       : QAbstractSpinBox::UpDownArrows);
+        // A value that cannot be changed takes no focus (and shows no focus frame).
+        w->setFocusPolicy(indicator ? Qt::NoFocus : Qt::StrongFocus);
+        applyNumericLook(c);
     } else if (auto* l = qobject_cast<QLineEdit*>(w)) {
         l->setReadOnly(indicator);
+        w->setFocusPolicy(indicator ? Qt::NoFocus : Qt::StrongFocus);
+        applyStyle(c);
     } else if (c.kind == CtrlKind::Ring || c.kind == CtrlKind::Button) {
         // An indicator ring shows its value but cannot be opened; right
         // clicks (help) still reach it through the click filter.
@@ -98,13 +152,18 @@ void applyMode(Control& c, int mode) {
         w->setProperty("indicator", indicator);
         if (auto* r = qobject_cast<QComboBox*>(w)) {
             r->view()->setEnabled(!indicator);
+            applyStyle(c);
         }
     }
 }
 
+// The smallest font a text is shrunk to: smaller is no longer readable at a
+// glance. A text that does not fit at this size needs a wider box.
+constexpr qreal kFontFloor = 8.0;
+
 // Shrinks a widget's font until `text` fits its box, so that a long
-// translation is shown whole rather than cut off: on one line down to
-// 7.5 points, then (labels only) on two lines down to 6 points.
+// translation is shown whole rather than cut off: on one line, then (labels
+// only) on two lines, never below the floor.
 void fitFont(QWidget* w, const QString& text, QSize box, bool mayWrap) {
     QFont font = QApplication::font(w);
     const qreal normal = font.pointSizeF();
@@ -114,14 +173,14 @@ void fitFont(QWidget* w, const QString& text, QSize box, bool mayWrap) {
             QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 1000), Qt::TextWordWrap, text);
         return need.height() <= box.height() + 2;
     };
-    while (font.pointSizeF() > 7.5 && !fitsOneLine()) {
+    while (font.pointSizeF() > kFontFloor && !fitsOneLine()) {
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
     bool wrap = false;
     if (!fitsOneLine() && mayWrap) {
         wrap = true;
         font.setPointSizeF(normal);
-        while (font.pointSizeF() > 6.0 && !fitsWrapped()) {
+        while (font.pointSizeF() > kFontFloor && !fitsWrapped()) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
         }
     }
@@ -204,13 +263,15 @@ int setLabelGeometry(Control& c, CtrlAttr attr, int value) {
     return 0;
 }
 
+QString labelText(const Control& c);
+
 void setLabelText(Control& c, const QString& text) {
-    if (c.widget->accessibleName() == text) {
+    if (labelText(c) == text && c.widget->accessibleName() == accessibleNameFor(c, text)) {
         return; // unchanged: no need to fit the font again
     }
     if (auto* b = qobject_cast<QPushButton*>(c.widget)) {
         b->setText(text);
-        b->setAccessibleName(text);
+        b->setAccessibleName(accessibleNameFor(c, text));
         fitLabel(c);
         return;
     }
@@ -219,7 +280,7 @@ void setLabelText(Control& c, const QString& text) {
         c.label->show();
         fitLabel(c);
     }
-    c.widget->setAccessibleName(text);
+    c.widget->setAccessibleName(accessibleNameFor(c, text));
 }
 
 int setIntAttribute(Control& c, CtrlAttr attr, int value) {
@@ -402,12 +463,15 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, int value) {
 }
 
 int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view value) {
-    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText &&
+        attr != CtrlAttr::AccessibleName) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     const QString text = toQString(value);
     return withControlAsync(panel, control, [attr, text](Control& c) {
-        if (attr == CtrlAttr::ToolTipText) {
+        if (attr == CtrlAttr::AccessibleName) {
+            setOwnAccessibleName(c, text, labelText(c));
+        } else if (attr == CtrlAttr::ToolTipText) {
             c.widget->setToolTip(text);
         } else {
             setLabelText(c, text);
@@ -422,11 +486,14 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, int& value) {
 }
 
 int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string& value) {
-    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText) {
+    if (attr != CtrlAttr::LabelText && attr != CtrlAttr::ToolTipText &&
+        attr != CtrlAttr::AccessibleName) {
         return UIE_BAD_ATTRIBUTE_VALUE;
     }
     return withControl(panel, control, [attr, &value](Control& c) {
-        value = toStdString(attr == CtrlAttr::ToolTipText ? c.widget->toolTip() : labelText(c));
+        value = toStdString(attr == CtrlAttr::ToolTipText      ? c.widget->toolTip()
+                            : attr == CtrlAttr::AccessibleName ? c.widget->accessibleName()
+                                                               : labelText(c));
         return 0;
     });
 }

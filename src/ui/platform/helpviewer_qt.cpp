@@ -1,17 +1,27 @@
 // The program's help window: pages of a compiled HTML help file (.chm) read
 // with chmlib and shown in a text browser, at a topic or at the contents.
+#include "ui/platform/desktop.h"
 #include "ui/platform/qtbridge.h"
 
 #include <chm_lib.h>
 
+#include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace uiplatform {
+
+void placeBeside(QWidget* window, QWidget* anchor);
+
 namespace {
+
+// The contents page is a page of its own address, so that Back and Forward
+// pass through it as through any other page.
+const QUrl kContentsUrl("diz-contents");
 
 struct ChmCloser {
     void operator()(chmFile* f) const { chm_close(f); }
@@ -113,7 +123,11 @@ public:
 
     void showContents() {
         page_ = "contents";
-        setHtml(contentsPage(file_.get()));
+        if (source() == kContentsUrl) {
+            reload();
+        } else {
+            setSource(kContentsUrl);
+        }
     }
 
     QString page() const { return page_; }
@@ -122,6 +136,10 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override {
         if (file_ == nullptr) {
             return {};
+        }
+        if (name == kContentsUrl) {
+            page_ = "contents";
+            return contentsPage(file_.get());
         }
         QByteArray data = readObject(file_.get(), name.path());
         if (data.isEmpty()) {
@@ -151,7 +169,23 @@ private:
 struct HelpWindow {
     QPointer<QWidget> window;
     ChmBrowser* browser = nullptr;
+    QToolButton* back = nullptr;
+    QToolButton* forward = nullptr;
+    QToolButton* contents = nullptr;
+    int besidePanel = 0;
 };
+
+QToolButton* navigationButton(QWidget* parent, QHBoxLayout* row, const QString& text,
+                              Qt::ArrowType arrow) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setToolButtonStyle(arrow == Qt::NoArrow ? Qt::ToolButtonTextOnly
+                                                    : Qt::ToolButtonTextBesideIcon);
+    button->setArrowType(arrow);
+    row->addWidget(button);
+    return button;
+}
 
 HelpWindow& helpWindow() {
     static HelpWindow w;
@@ -159,9 +193,25 @@ HelpWindow& helpWindow() {
         w.window = new QWidget(nullptr, Qt::Window);
         auto* layout = new QVBoxLayout(w.window);
         layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout();
+        row->setContentsMargins(4, 4, 4, 0);
+        w.back = navigationButton(w.window, row, "Back", Qt::LeftArrow);
+        w.forward = navigationButton(w.window, row, "Forward", Qt::RightArrow);
+        w.contents = navigationButton(w.window, row, "Contents", Qt::NoArrow);
+        row->addStretch();
+        layout->addLayout(row);
         w.browser = new ChmBrowser(w.window);
         w.browser->setOpenLinks(true);
         layout->addWidget(w.browser);
+        w.back->setEnabled(false);
+        w.forward->setEnabled(false);
+        QObject::connect(w.back, &QToolButton::clicked, w.browser, &QTextBrowser::backward);
+        QObject::connect(w.forward, &QToolButton::clicked, w.browser, &QTextBrowser::forward);
+        QObject::connect(w.contents, &QToolButton::clicked, w.browser, &ChmBrowser::showContents);
+        QObject::connect(w.browser, &QTextBrowser::backwardAvailable, w.back,
+                         &QToolButton::setEnabled);
+        QObject::connect(w.browser, &QTextBrowser::forwardAvailable, w.forward,
+                         &QToolButton::setEnabled);
         w.window->resize(640, 560);
         QObject::connect(w.browser, &QTextBrowser::sourceChanged, w.window, []() {
             HelpWindow& hw = helpWindow();
@@ -193,6 +243,9 @@ int ShowHtmlHelp(std::string_view helpFile, int command, std::string_view topic)
             const QString title = w.browser->documentTitle();
             w.window->setWindowTitle(title.isEmpty() ? QString("DI Zavuverovera Help") : title);
             w.window->setAccessibleName(w.window->windowTitle());
+            if (Panel* beside = findPanel(w.besidePanel)) {
+                placeBeside(w.window, beside->window);
+            }
             w.window->show();
             w.window->raise();
             return 0;
@@ -212,4 +265,56 @@ std::string HelpWindowPage() {
 std::string HelpWindowText() {
     return callOnGui([]() { return toStdString(helpWindow().browser->toPlainText()); },
                      std::string());
+}
+
+void SetHelpWindowPlacement(int panel) {
+    callOnGui(
+        [panel]() {
+            helpWindow().besidePanel = panel;
+            return 0;
+        },
+        0);
+}
+
+void SetHelpWindowTexts(std::string_view back, std::string_view forward,
+                        std::string_view contents) {
+    const QString texts[] = {toQString(back), toQString(forward), toQString(contents)};
+    callOnGui(
+        [&texts]() {
+            HelpWindow& w = helpWindow();
+            QToolButton* buttons[] = {w.back, w.forward, w.contents};
+            for (int i = 0; i < 3; ++i) {
+                buttons[i]->setText(texts[i]);
+                buttons[i]->setAccessibleName(texts[i]);
+            }
+            return 0;
+        },
+        0);
+}
+
+int PressHelpWindowButton(HelpButton button) {
+    return callOnGui(
+        [button]() {
+            HelpWindow& w = helpWindow();
+            QToolButton* b = button == HelpButton::Back      ? w.back
+                             : button == HelpButton::Forward ? w.forward
+                                                             : w.contents;
+            if (!b->isEnabled()) {
+                return UIE_BAD_ATTRIBUTE_VALUE;
+            }
+            b->click();
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int GetHelpWindowPosition(int& left, int& top) {
+    return callOnGui(
+        [&]() {
+            HelpWindow& w = helpWindow();
+            left = w.window->x();
+            top = w.window->y();
+            return w.window->isVisible() ? 0 : UIE_BAD_ATTRIBUTE_VALUE;
+        },
+        UIE_NOT_INITIALISED);
 }

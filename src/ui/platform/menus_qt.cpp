@@ -3,6 +3,7 @@
 #include "ui/platform/qtbridge.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QVBoxLayout>
@@ -64,6 +65,18 @@ void runMenuCallback(int bar, int id) {
     }
     MenuCallback cb = e->callback;
     cb(bar, id, e->data, b->panel);
+}
+
+// A name as shown: without its mnemonic marker ("&File" is shown "File").
+QString shownName(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        shown += text[i];
+    }
+    return shown;
 }
 
 int discardBar(int handle) {
@@ -152,7 +165,7 @@ int NewMenu(int menuBar, std::string_view name, int before) {
         UIE_NOT_INITIALISED);
 }
 
-int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int /*shortcut*/,
+int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int shortcut,
                 MenuCallback callback, void* data) {
     const QString text = toQString(name);
     return callOnGui(
@@ -163,6 +176,9 @@ int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int /*
                 return b == nullptr ? UIE_BAD_MENU_BAR : UIE_BAD_MENU_ITEM;
             }
             auto* action = new QAction(text, m->menu);
+            if ((shortcut & VAL_MENUKEY_MODIFIER) != 0) {
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(shortcut & 0xFFFF)));
+            }
             m->menu->insertAction(insertionPoint(*b, m->menu, before), action);
             const int id = b->entries.reserve();
             MenuEntry& e = b->entries.put(id, {});
@@ -282,7 +298,8 @@ int GetMenuBarAttribute(int menuBar, int menuOrItem, MenuAttr attr, std::string&
             if (attr != MenuAttr::ItemName) {
                 return UIE_BAD_ATTRIBUTE_VALUE;
             }
-            value = toStdString(e->menu != nullptr ? e->menu->title() : e->action->text());
+            value =
+                toStdString(shownName(e->menu != nullptr ? e->menu->title() : e->action->text()));
             return 0;
         },
         UIE_NOT_INITIALISED);

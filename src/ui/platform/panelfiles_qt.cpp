@@ -1,7 +1,9 @@
 // Loading a panel from its Designer file: the window around it, and the
 // controls found in it with their labels, commits and clicks.
+#include "ui/platform/accessibility.h"
 #include "ui/platform/attributes_qt.h"
 #include "ui/platform/controls_qt.h"
+#include "ui/platform/keyboard.h"
 #include "ui/platform/qtbridge.h"
 #include "ui/platform/rings_qt.h"
 #include "ui/platform/values_qt.h"
@@ -141,7 +143,11 @@ protected:
         Panel* p = findPanel(panel_);
         if (p != nullptr && p->closeControl != 0) {
             event->ignore();
-            CommitControl(panel_, p->closeControl);
+            if (p->parent != 0) {
+                cancelDialog(*p); // a dialog closed by its title bar: as Escape
+            } else {
+                CommitControl(panel_, p->closeControl);
+            }
             return true;
         }
         return false;
@@ -251,6 +257,10 @@ Control makeControl(QWidget* w, int panel, QWidget* content) {
     addLabel(c, content);
     connectCommits(c, panel);
     watchClicks(w, panel, c.id);
+    if (c.label != nullptr) {
+        // The label is part of its control: a right click on it asks for the control's help.
+        watchClicks(c.label, panel, c.id);
+    }
     return c;
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +36,23 @@ UserEventWait* currentWait = nullptr;
 
 std::vector<int> popupStack;
 
+// How long a window just shown may take to be put on the screen.
+constexpr auto kExposeWait = std::chrono::milliseconds(1000);
+
+// A window is drawn only once the window system has put it on the screen,
+// which under a window manager comes a moment after it is shown. Long work
+// that follows at once on this thread (the wake-up's write) would leave a
+// box just shown an empty frame meanwhile: wait for the screen, then draw it now.
+void drawOnScreenNow(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    const auto until = std::chrono::steady_clock::now() + kExposeWait;
+    while (handle != nullptr && !handle->isExposed() && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    window->repaint();
+}
+
 bool popScriptedEvent(int& panel, int& control) {
     const std::lock_guard lock(eventMutex);
     if (scriptedEvents.empty()) {
@@ -59,8 +77,12 @@ int chooseFile(FileDialogKind kind, const std::string& start, const std::string&
         fileSelectAnswer.clear();
         return path.empty() ? 0 : 1;
     }
+    // "*.txt;*.*" lists patterns; "Text files (*.txt);;All files (*)" names
+    // its filters and is handed on as it is.
     std::string filter(typeList);
-    std::replace(filter.begin(), filter.end(), ';', ' ');
+    if (filter.find('(') == std::string::npos) {
+        std::replace(filter.begin(), filter.end(), ';', ' ');
+    }
     return callOnGui(
         [&]() {
             const QString caption = toQString(title);
@@ -122,7 +144,8 @@ int FileSavePopup(std::string_view defaultDirectory, std::string_view defaultNam
         start += '/';
     }
     start += defaultName;
-    return chooseFile(FileDialogKind::Save, start, std::string(defaultName), typeList, title, path);
+    // The seam sees where the dialog starts: folder and name.
+    return chooseFile(FileDialogKind::Save, start, start, typeList, title, path);
 }
 
 int DisplayImageFile(int panel, int control, std::string_view path) {
@@ -183,6 +206,19 @@ int InstallPopup(int panel) {
             p->window->show();
             p->window->raise();
             popupStack.push_back(panel);
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int DrawPanelNow(int panel) {
+    return callOnGui(
+        [panel]() {
+            Panel* p = findPanel(panel);
+            if (p == nullptr) {
+                return UIE_BAD_PANEL_HANDLE;
+            }
+            drawOnScreenNow(p->window);
             return 0;
         },
         UIE_NOT_INITIALISED);

@@ -95,6 +95,9 @@ enum class CtrlAttr {
     // (a numeric beyond MinValue..MaxValue, a ring's marked entry). Set on a
     // ring: 1 marks its last entry as such a value.
     OutsideRange,
+    // Text: the name assistive technology gives the control (a screen
+    // reader's "Channel 2" where two labels read "Channel"); empty = its label.
+    AccessibleName,
 };
 
 // IconSize (read only): the edge in pixels of the largest picture of the
@@ -102,6 +105,14 @@ enum class CtrlAttr {
 enum class PanelAttr { Title, Left, Top, Width, Height, BackColor, Visible, Dimmed, IconSize };
 
 enum class MenuAttr { ItemName, Dimmed };
+
+// Shortcut keys of menu items: VAL_MENUKEY_MODIFIER (Ctrl) plus an upper-case
+// letter, e.g. VAL_MENUKEY_MODIFIER | 'Q'; 0 = none.
+inline constexpr int VAL_MENUKEY_MODIFIER = 0x10000;
+
+// The commit that Escape raises in a dialog whose cancel control is set to it:
+// no control of the panel, so it only ends a GetUserEvent wait.
+inline constexpr int CTRL_ESCAPE = -2;
 
 using CtrlCallback = std::function<int(int panel, int control, int event, void* data,
                                        int eventData1, int eventData2)>;
@@ -136,11 +147,23 @@ int HidePanel(int panel);
 int DiscardPanel(int panel);
 int InstallPopup(int panel); // shown modally until RemovePopup
 int RemovePopup(int panel);  // 0 removes the most recent popup
+// Waits (a second at most) until the window system shows the panel's window,
+// and draws it at once: for a box that long work on this thread follows.
+// Queued work may run meanwhile, as in ProcessSystemEvents.
+int DrawPanelNow(int panel);
 int SetPanelAttribute(int panel, PanelAttr attr, int value);
 int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value);
 int GetPanelAttribute(int panel, PanelAttr attr, int& value);
 int GetPanelAttribute(int panel, PanelAttr attr, std::string& value);
 int SetActivePanel(int panel);
+// The keyboard in a dialog (a panel loaded with a parent): Enter presses the
+// focused button, or else commits the panel's close control; Escape commits
+// its cancel control, which is the close control unless set here (a control
+// of the panel, or CTRL_ESCAPE); closing a dialog's window does the same.
+// In every panel Tab moves through the
+// controls a user can change in reading order (top to bottom, left to right),
+// and F1 raises EVENT_RIGHT_CLICK on the focused control: its help.
+int SetPanelCancelControl(int panel, int control);
 // Saves a picture of the panel's window as it is drawn now (PNG).
 int SavePanelImage(int panel, std::string_view path);
 
@@ -174,6 +197,8 @@ int GetCtrlIndex(int panel, int control, int& index);
 // --- Menus ---------------------------------------------------------------
 int NewMenuBar(int panel); // handle >= 1
 int NewMenu(int menuBar, std::string_view name, int before);
+// A name may carry its mnemonic as "&File" (Alt+F); "&&" shows one "&".
+// ItemName reads back the name as shown, without the marker.
 int NewMenuItem(int menuBar, int menu, std::string_view name, int before, int shortcut,
                 MenuCallback callback, void* data);
 int InsertSeparator(int menuBar, int menu, int before);

@@ -1,0 +1,272 @@
+#include "model/formvalues.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+// Sentence generations 2 and 3 as rs232Version numbers them.
+constexpr int kGeneration2 = 1;
+constexpr int kGeneration3 = 2;
+
+// Values of the two-position remote rings for a two-channel pair.
+constexpr std::uint8_t kRemotePair13 = 0x01; // "1 and 3"
+constexpr std::uint8_t kRemotePair24 = 0x41; // "2 and 4"
+// Remote bits that a generation-3 two-channel sensor always carries.
+constexpr std::uint8_t kGeneration3PairBit = 0x80;
+
+bool isKd318Number(std::uint8_t channel) {
+    return channel >= 1 && channel <= 4;
+}
+
+bool isTwoChannelPair(char first, char second) {
+    return (first == SPREAD && second == SPREAD) || (first == GEOMETRY && second == GEOMETRY);
+}
+
+bool usesVimboRing(char first, char second) {
+    return first == GEOMETRY && (second == GEOMETRY || second == NONE);
+}
+
+// A two-channel pair shows its remote code as a pair of channels; a
+// generation-3 pair also reports the high bit, which the pair rings do not show.
+std::uint8_t pairRemoteValue(std::uint8_t bits, bool generation3) {
+    if (generation3) {
+        bits &= static_cast<std::uint8_t>(~kGeneration3PairBit);
+    }
+    switch (bits) {
+    case 0x00:
+        return kRemotePair13;
+    case 0x40:
+        return kRemotePair24;
+    default:
+        return bits;
+    }
+}
+
+std::string measureCode(const Measurement& m) {
+    std::string code;
+    if (getSensorType(m.type, m.variant, code) != 0) {
+        // Not a known type: keep its code all the same, so the form still
+        // holds what the sensor reported; the ring cannot select it.
+        // (A NUL type letter ends the code, as it would in a C string.)
+        code = m.type == '\0' ? std::string() : std::string(1, m.type) + std::to_string(m.variant);
+    }
+    return code;
+}
+
+// A type code read back from a Measure ring; an empty ring (or a code without
+// a variant digit) leaves the measurement as it was.
+void readMeasureCode(const std::string& code, Measurement& m) {
+    if (code.size() < 2 || code[1] < '0' || code[1] > '9') {
+        return;
+    }
+    m.type = code[0];
+    m.variant = static_cast<std::uint8_t>(code[1] - '0');
+}
+
+void setOptionRings(const SensorRecord& r, FormValues& v) {
+    const std::uint8_t option = r.optionByte;
+    v.updateRate = option & OPTION_SPEED_MASK;
+    v.showChannel = option & OPTION_SHOW_MASK;
+    v.ledControl = option & OPTION_LED_MASK;
+    v.pingControl = option & OPTION_PING_MASK;
+    v.listeningMode = option & OPTION_SPEED_MASK;
+
+    const char first = r.measurement[0].type;
+    const char second = r.measurement[1].type;
+    const bool generation3 = r.rs232Version == kGeneration3;
+    const std::uint8_t remote = option & OPTION_REMOTE_MASK;
+    v.remote = isTwoChannelPair(first, second) ? pairRemoteValue(remote, generation3) : remote;
+    v.vimbo = isTwoChannelPair(first, second) || usesVimboRing(first, second)
+                  ? pairRemoteValue(remote, generation3)
+                  : remote;
+
+    v.number = remote;
+    v.numberText.clear();
+    const std::uint8_t channel = r.measurement[0].channel;
+    if (first == CATCH_KD318) {
+        // A KD318 catch sensor keeps its channel in the number bits.
+        if (isKd318Number(channel)) {
+            v.number = static_cast<std::uint8_t>((channel - 1) << 6);
+        } else {
+            v.number = kKd318OtherChannel;
+            v.numberText = std::to_string(channel);
+        }
+    }
+}
+
+// Of rings that show the same option bits, those the screen leaves empty
+// show nothing when another ring of the group offers choices (the group's
+// bits are read back from the rings ORed together). When none does, the
+// first visible one keeps the bits the sensor holds, shown as a value the
+// screen does not offer, so that they are programmed back unchanged.
+void keepBitsOfGroup(FormValues& v, const ScreenOffers& offers, std::initializer_list<int> rings) {
+    const auto offered = [&](int n) { return offers.choices[static_cast<std::size_t>(n)]; };
+    int keeper = -1;
+    if (std::none_of(rings.begin(), rings.end(), offered)) {
+        const auto visible = std::find_if(rings.begin(), rings.end(), [&](int n) {
+            return offers.visible[static_cast<std::size_t>(n)];
+        });
+        keeper = visible != rings.end() ? *visible : *rings.begin();
+    }
+    for (int number : rings) {
+        if (!offered(number) && number != keeper) {
+            *byteItem(v, number) = 0;
+        }
+    }
+}
+
+void keepBitsOfEmptyRings(const SensorRecord& r, const ScreenOffers& offers, FormValues& v) {
+    keepBitsOfGroup(v, offers, {GUI_UPDATE_RATE, GUI_LISTENING_MODE});
+    keepBitsOfGroup(v, offers, {GUI_SHOW_CHANNEL});
+    keepBitsOfGroup(v, offers, {GUI_LED_CONTROL});
+    keepBitsOfGroup(v, offers, {GUI_PING_CONTROL});
+    const char first = r.measurement[0].type;
+    const int remoteRing = usesVimboRing(first, r.measurement[1].type) ? GUI_VIMBO : GUI_REMOTE;
+    if (r.rs232Version == kGeneration2) {
+        // A generation-2 sentence has no room for bits 6-7: none are kept.
+        for (int number : {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER}) {
+            if (!offers.choices[static_cast<std::size_t>(number)]) {
+                *byteItem(v, number) = 0;
+            }
+        }
+    } else if (first == CATCH_KD318) {
+        keepBitsOfGroup(v, offers, {remoteRing});
+    } else {
+        keepBitsOfGroup(v, offers, {remoteRing, GUI_NUMBER});
+    }
+}
+
+void readOptionBits(const FormValues& v, SensorRecord& r) {
+    const char first = r.measurement[0].type;
+    const char second = r.measurement[1].type;
+    const bool generation3 = r.rs232Version == kGeneration3;
+
+    std::uint8_t remote = 0;
+    if (usesVimboRing(first, second)) {
+        remote = v.vimbo & OPTION_REMOTE_MASK;
+        if (generation3) {
+            remote |= kGeneration3PairBit;
+        }
+    } else {
+        remote = v.remote & OPTION_REMOTE_MASK;
+        if (first == SPREAD && second == SPREAD && generation3) {
+            remote |= kGeneration3PairBit;
+        }
+    }
+
+    std::uint8_t number = v.number & OPTION_REMOTE_MASK;
+    if (first == CATCH_KD318) {
+        r.measurement[0].channel = v.number == kKd318OtherChannel
+                                       ? v.channel1
+                                       : static_cast<std::uint8_t>((number >> 6) + 1);
+        number = 0;
+    }
+
+    const std::uint8_t option =
+        (v.updateRate & OPTION_SPEED_MASK) | (v.ledControl & OPTION_LED_MASK) |
+        (v.pingControl & OPTION_PING_MASK) | (v.showChannel & OPTION_SHOW_MASK) | remote | number |
+        (v.listeningMode & OPTION_SPEED_MASK);
+    r.optionByte = option;
+    r.measurement[0].option = option;
+    r.measurement[1].option = option;
+}
+
+} // namespace
+
+ScreenOffers offersOf(const SensorTypeConfig& screen) {
+    ScreenOffers offers;
+    for (std::size_t n = 0; n < offers.choices.size(); ++n) {
+        offers.choices[n] = screen.items[n].count > 0;
+        offers.visible[n] = true;
+    }
+    for (int n : kHideableRings) {
+        offers.visible[static_cast<std::size_t>(n)] =
+            screen.items[static_cast<std::size_t>(n)].visible != 0;
+    }
+    return offers;
+}
+
+FormValues formValuesOf(const SensorRecord& r, const ScreenOffers& offers) {
+    FormValues v;
+    v.measure1 = measureCode(r.measurement[0]);
+    v.measure2 = measureCode(r.measurement[1]);
+    const bool single = r.measurement[0].type == NONE || r.measurement[1].type == NONE;
+    v.sensorCount = single ? 1 : 2;
+    // A KD318 channel that is one of its numbers lives in the Number ring;
+    // any other channel is kept in Channel #1, where it shows as outside the
+    // range.
+    const std::uint8_t channel = r.measurement[0].channel;
+    const bool kd318 = r.measurement[0].type == CATCH_KD318 && isKd318Number(channel);
+    v.channel1 = kd318 ? 1 : channel;
+    v.channel2 = r.measurement[1].channel;
+    setOptionRings(r, v);
+    keepBitsOfEmptyRings(r, offers, v);
+    return v;
+}
+
+SensorRecord recordToProgram(const SensorRecord& read, const FormValues& v) {
+    SensorRecord r = read;
+    readMeasureCode(v.measure1, r.measurement[0]);
+    readMeasureCode(v.measure2, r.measurement[1]);
+    if (r.measurement[0].type != CATCH_KD318) {
+        r.measurement[0].channel = v.channel1;
+    }
+    r.measurement[1].channel = v.channel2;
+    readOptionBits(v, r);
+    return r;
+}
+
+std::uint8_t* byteItem(FormValues& v, int item) {
+    return const_cast<std::uint8_t*>(byteItem(static_cast<const FormValues&>(v), item));
+}
+
+const std::uint8_t* byteItem(const FormValues& v, int item) {
+    switch (item) {
+    case GUI_SENSOR:
+        return &v.sensorCount;
+    case GUI_CHANNEL_1:
+        return &v.channel1;
+    case GUI_CHANNEL_2:
+        return &v.channel2;
+    case GUI_UPDATE_RATE:
+        return &v.updateRate;
+    case GUI_SHOW_CHANNEL:
+        return &v.showChannel;
+    case GUI_LED_CONTROL:
+        return &v.ledControl;
+    case GUI_PING_CONTROL:
+        return &v.pingControl;
+    case GUI_REMOTE:
+        return &v.remote;
+    case GUI_VIMBO:
+        return &v.vimbo;
+    case GUI_NUMBER:
+        return &v.number;
+    case GUI_LISTENING_MODE:
+        return &v.listeningMode;
+    default:
+        return nullptr;
+    }
+}
+
+void putMeasurementsInOrder(SensorRecord& r) {
+    Measurement& m1 = r.measurement[0];
+    Measurement& m2 = r.measurement[1];
+    if (m1.type == NONE && m2.type != NONE) {
+        m1.type = m2.type;
+        m1.variant = m2.variant;
+        m1.channel = m2.channel;
+        m2.type = NONE;
+        m2.variant = 1;
+        m2.channel = 0;
+    }
+    if (m1.type == REMOTE && m2.type != NONE) {
+        m1.type = m2.type;
+        m1.variant = m2.variant;
+        m1.channel = m2.channel;
+        m2.type = REMOTE;
+        m2.variant = 1;
+        m2.channel = 0;
+    }
+}
