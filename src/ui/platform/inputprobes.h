@@ -96,7 +96,7 @@ int GetAccessibleInfo(int panel, int control, AccessibleInfo& info);
 // A negative code when the control lacks the interface.
 enum class AccessibleAction { Press, ShowMenu };
 std::string AccessibleActionName(AccessibleAction action);
-int AccessibleSetValue(int panel, int control, double value); // the value interface
+int AccessibleSetValue(int panel, int control, double value);         // the value interface
 int AccessibleSetText(int panel, int control, std::string_view text); // the Value text
 enum class AccessibleEdit { Insert, Delete, Replace };
 // Editable text: Insert puts `text` at `start`, Delete removes start..end,

@@ -317,9 +317,8 @@ std::vector<std::vector<MenuLine>> PanelMenuLines(int panel) {
         [&]() {
             Lines lines;
             Panel* p = findPanel(panel);
-            QMenuBar* bar = p != nullptr && p->window != nullptr
-                                ? p->window->findChild<QMenuBar*>()
-                                : nullptr;
+            QMenuBar* bar =
+                p != nullptr && p->window != nullptr ? p->window->findChild<QMenuBar*>() : nullptr;
             if (bar == nullptr) {
                 return lines;
             }
@@ -331,8 +330,8 @@ std::vector<std::vector<MenuLine>> PanelMenuLines(int panel) {
                     }
                     out.push_back(
                         {toStdString(a->text()),
-                         toStdString(QKeySequence::mnemonic(a->text())
-                                         .toString(QKeySequence::PortableText)),
+                         toStdString(QKeySequence::mnemonic(a->text()).toString(
+                             QKeySequence::PortableText)),
                          toStdString(a->shortcut().toString(QKeySequence::PortableText))});
                 }
                 return out;
