@@ -13,6 +13,7 @@
 #include "ui/guiitems.h"
 #include "ui/platform/userint.h"
 
+#include "mainwindow.h"
 #include "qbsim.h"
 #include "testenv.h"
 
@@ -27,16 +28,6 @@
 
 namespace {
 
-// Controls of the main panel.
-constexpr int kEstablish = 6;
-constexpr int kProgram = 13;
-constexpr int kTerminate = 12;
-constexpr int kProfileRing = 40;
-constexpr int kSerialNumber = 9;
-
-constexpr std::string_view kStatusRequest = "$RV52,*2F\r\n";
-constexpr std::string_view kFunctionRequest = "$RV52,REQ,2*77\r\n";
-
 // The setting names of qb-sensor, their GUI items and controls.
 struct Field {
     std::string_view key;
@@ -44,12 +35,12 @@ struct Field {
     int control;
 };
 constexpr Field kFields[] = {
-    {"measure1", GUI_MEASURE_1, 21}, {"measure2", GUI_MEASURE_2, 16},
-    {"channel1", GUI_CHANNEL_1, 11}, {"channel2", GUI_CHANNEL_2, 10},
-    {"update", GUI_UPDATE_RATE, 27}, {"show-channel", GUI_SHOW_CHANNEL, 28},
-    {"led", GUI_LED_CONTROL, 29},    {"ping", GUI_PING_CONTROL, 22},
-    {"remote", GUI_REMOTE, 25},      {"vimbo", GUI_VIMBO, 24},
-    {"number", GUI_NUMBER, 23},      {"listening", GUI_LISTENING_MODE, 26},
+    {"measure1", GUI_MEASURE_1, kMeasure1},   {"measure2", GUI_MEASURE_2, kMeasure2},
+    {"channel1", GUI_CHANNEL_1, kChannel1},   {"channel2", GUI_CHANNEL_2, kChannel2},
+    {"update", GUI_UPDATE_RATE, kUpdateRate}, {"show-channel", GUI_SHOW_CHANNEL, kShowChannel},
+    {"led", GUI_LED_CONTROL, kLedControl},    {"ping", GUI_PING_CONTROL, kPing},
+    {"remote", GUI_REMOTE, kRemote},          {"vimbo", GUI_VIMBO, kVimbo},
+    {"number", GUI_NUMBER, kNumber},          {"listening", GUI_LISTENING_MODE, kListening},
 };
 
 const Field* fieldOf(std::string_view key) {
@@ -61,27 +52,11 @@ const Field* fieldOf(std::string_view key) {
     return nullptr;
 }
 
-const GuiItem& item(int number) {
-    GuiItemTable* items = nullptr;
-    getGuiItems(items);
-    return (*items)[static_cast<std::size_t>(number)];
-}
-
-std::string onWire(const std::string& sentence) {
-    std::uint8_t sum = 0;
-    for (char c : sentence.substr(1, sentence.size() - 2)) {
-        sum ^= static_cast<std::uint8_t>(c);
-    }
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X\r\n", sum);
-    return sentence + text;
-}
-
 // What the sensor received apart from the status and function requests.
 std::vector<std::string> programmed(const std::vector<std::string>& sent) {
     std::vector<std::string> out;
     for (const std::string& line : sent) {
-        if (line != kStatusRequest && line != kFunctionRequest) {
+        if (line != kStatusRequestLine && line != kFunctionRequestLine) {
             out.push_back(line);
         }
     }
@@ -223,31 +198,11 @@ std::vector<Change> changes() {
 }
 
 // One test per sentence generation, each on a window started for it.
-class SameSentence : public ::testing::TestWithParam<int> {
+class SameSentence : public ::testing::TestWithParam<int>, protected ProgramWithSensor {
 protected:
-    void SetUp() override {
-        writeFile(data_.dataFolder() / "rv52_cfg.ini", "UKB\nCOM1\nUSER\n");
-        qbsim::Config config;
-        config.state = qbsim::defaultState(4);
-        config.linkPath = (data_.dataFolder() / "ports" / "COM1").string();
-        sim_ = std::make_unique<qbsim::Simulator>(config);
-        sim_->start();
-        SetResourceDirOverride(DIZ_BINARY_DIR);
-        int exitStatus = 0;
-        ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
-        started_ = true;
-    }
+    void SetUp() override { startProgramWith({.clearRecords = false, .clearPopups = false}); }
 
-    void TearDown() override {
-        if (started_) {
-            if (state == 1) {
-                terminateCommunication(0);
-            }
-            pumpEvents(0.02);
-            shutdownProgram();
-        }
-        sim_->stop();
-    }
+    void TearDown() override { stopProgram(); }
 
     // The change made on the window's form; what the sensor was sent, or
     // what went wrong.
@@ -328,11 +283,6 @@ protected:
         }
         return programmed(sim_->sentences());
     }
-
-    TempDataFolder data_;
-    PopupRecorder popups_;
-    std::unique_ptr<qbsim::Simulator> sim_;
-    bool started_ = false;
 };
 
 TEST_P(SameSentence, CommandSendsWhatTheWindowSends) {

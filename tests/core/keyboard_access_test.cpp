@@ -14,6 +14,7 @@
 #include "ui/platform/inputprobes.h"
 #include "ui/platform/userint.h"
 
+#include "mainwindow.h"
 #include "qbsim.h"
 #include "testenv.h"
 
@@ -29,29 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Control identifiers of the main panel.
-constexpr int kEstablish = 6;
-constexpr int kRead = 14;
-constexpr int kProgram = 13;
-constexpr int kTerminate = 12;
-constexpr int kDefaults = 17;
-constexpr int kQuit = 3;
-constexpr int kSensorRing = 20;
-constexpr int kMeasure1 = 21;
-constexpr int kMeasure2 = 16;
-constexpr int kChannel1 = 11;
-constexpr int kChannel2 = 10;
-constexpr int kUpdateRate = 27;
-constexpr int kShowChannel = 28;
-constexpr int kLedControl = 29;
-constexpr int kPing = 22;
-constexpr int kRemote = 25;
-constexpr int kListening = 26;
-constexpr int kSerialNumber = 9;
-constexpr int kSoftwareVersion = 34;
-constexpr int kProfileRing = 40;
-constexpr int kLanguageRing = 41;
 
 // The control that holds the keyboard focus (0 when none does).
 int focusedControl() {
@@ -99,22 +77,13 @@ private:
     int watch_;
 };
 
-class KeyboardAndAccess : public ::testing::Test {
+class KeyboardAndAccess : public ::testing::Test, protected ProgramWithSensor {
 protected:
     void start(const std::string& setup = "UKB\nCOM1\nUSER\n") {
-        writeFile(setupFile(), setup);
-        qbsim::Config config;
-        config.state = qbsim::defaultState(4);
-        config.linkPath = (data_.dataFolder() / "ports" / "COM1").string();
-        sim_ = std::make_unique<qbsim::Simulator>(config);
-        sim_->start();
-        SetResourceDirOverride(DIZ_BINARY_DIR);
-        debugClearLog();
-        errorReset();
-        int exitStatus = 0;
-        ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
-        started_ = true;
-        popups_.clear();
+        startProgramWith({.setup = setup});
+        if (!started_) {
+            return;
+        }
         ASSERT_TRUE(WindowShown("DI Zavuverovera"));
         activate(panelHandle);
     }
@@ -126,18 +95,7 @@ protected:
         activate(panelHandle); // back from the progress boxes
     }
 
-    void TearDown() override {
-        if (started_) {
-            if (state == 1) {
-                terminateCommunication(0);
-            }
-            pumpEvents(0.02);
-            shutdownProgram();
-        }
-        if (sim_) {
-            sim_->stop();
-        }
-    }
+    void TearDown() override { stopProgram(); }
 
     // The controls Tab visits from `first`, once round.
     std::vector<int> tabRound(int first) {
@@ -153,13 +111,6 @@ protected:
         }
         return order;
     }
-
-    fs::path setupFile() const { return data_.dataFolder() / "rv52_cfg.ini"; }
-
-    TempDataFolder data_;
-    PopupRecorder popups_;
-    std::unique_ptr<qbsim::Simulator> sim_;
-    bool started_ = false;
 };
 
 // ---------------------------------------------------------------------------

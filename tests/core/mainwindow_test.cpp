@@ -15,6 +15,7 @@
 #include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
 
+#include "mainwindow.h"
 #include "qbsim.h"
 #include "testenv.h"
 
@@ -38,69 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Control identifiers of the main panel.
-constexpr int kEstablish = 6;
-constexpr int kRead = 14;
-constexpr int kProgram = 13;
-constexpr int kTerminate = 12;
-constexpr int kDefaults = 17;
-constexpr int kQuit = 3;
-constexpr int kSensorRing = 20;
-constexpr int kMeasure1 = 21;
-constexpr int kMeasure2 = 16;
-constexpr int kChannel1 = 11;
-constexpr int kChannel2 = 10;
-constexpr int kUpdateRate = 27;
-constexpr int kShowChannel = 28;
-constexpr int kLedControl = 29;
-constexpr int kPing = 22;
-constexpr int kRemote = 25;
-constexpr int kVimbo = 24;
-constexpr int kProfileRing = 40;
-constexpr int kLed = 42;
-
-constexpr std::string_view kStatusRequest = "$RV52,*2F\r\n";
-constexpr std::string_view kFunctionRequest = "$RV52,REQ,2*77\r\n";
-
-// "$...*" with its checksum and line end, as it travels on the wire.
-std::string onWire(std::string_view sentence) {
-    std::uint8_t sum = 0;
-    for (char c : sentence.substr(1, sentence.size() - 2)) {
-        sum ^= static_cast<std::uint8_t>(c);
-    }
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "%02X\r\n", sum);
-    return std::string(sentence) + tail;
-}
-
-const GuiItem& item(int number) {
-    GuiItemTable* items = nullptr;
-    getGuiItems(items);
-    return (*items)[static_cast<std::size_t>(number)];
-}
-
-std::string itemText(int number) {
-    return std::string(textOf(item(number).text));
-}
-
-int widgetDimmed(int control) {
-    int dimmed = -1;
-    GetCtrlAttribute(panelHandle, control, CtrlAttr::Dimmed, dimmed);
-    return dimmed;
-}
-
-int widgetByte(int control) {
-    unsigned char value = 0;
-    EXPECT_EQ(GetCtrlVal(panelHandle, control, value), 0) << "control " << control;
-    return value;
-}
-
-std::string widgetText(int control) {
-    std::string value;
-    EXPECT_EQ(GetCtrlVal(panelHandle, control, value), 0) << "control " << control;
-    return value;
-}
 
 // Changes a control as the user does: the value, then its commit.
 void choose(int control, int value) {
@@ -158,47 +96,14 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ::testing::Test, protected ProgramWithSensor {
 protected:
     void start(const qbsim::SensorState& sensor, const std::string& setup = "UKB\nCOM1\nUSER\n",
                bool wireTiming = false) {
-        writeFile(setupFile(), setup);
-        qbsim::Config config;
-        config.state = sensor;
-        config.timing.wire = wireTiming;
-        config.linkPath = (data_.dataFolder() / "ports" / "COM1").string();
-        sim_ = std::make_unique<qbsim::Simulator>(config);
-        sim_->start();
-        SetResourceDirOverride(DIZ_BINARY_DIR);
-        debugClearLog();
-        errorReset();
-        int exitStatus = 0;
-        ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
-        started_ = true;
-        popups_.clear();
+        startProgramWith({.setup = setup, .sensor = sensor, .wireTiming = wireTiming});
     }
 
-    // Establish Communication: the port opened, the sensor woken and read.
-    void establish() {
-        CommitControl(panelHandle, kEstablish);
-        ASSERT_EQ(state.load(), 1) << errorGetFunction() << " " << errorGetDescription();
-        ASSERT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
-    }
-
-    void TearDown() override {
-        if (started_) {
-            if (state == 1) {
-                terminateCommunication(0);
-            }
-            pumpEvents(0.02);
-            shutdownProgram();
-        }
-        if (sim_) {
-            sim_->stop();
-        }
-    }
-
-    fs::path setupFile() const { return data_.dataFolder() / "rv52_cfg.ini"; }
+    void TearDown() override { stopProgram(); }
 
     std::vector<std::string> popupTitles() const {
         std::vector<std::string> titles;
@@ -207,11 +112,6 @@ protected:
         }
         return titles;
     }
-
-    TempDataFolder data_;
-    PopupRecorder popups_;
-    std::unique_ptr<qbsim::Simulator> sim_;
-    bool started_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -261,7 +161,7 @@ std::vector<GenerationCase> generationCases() {
         c.serialNumber = 1;
         c.fpgaFunction = "N/A";
         c.measure1Codes = {"D1", "D2", "T1", "C1", "B1", "W1"};
-        c.readSentences = {std::string(kStatusRequest)};
+        c.readSentences = {std::string(kStatusRequestLine)};
         // Fast, show channel at start, LED always: option 0x3B, sent as code
         // 'F' with the speed bits taken out.
         c.newChannel1 = 7;
@@ -286,7 +186,7 @@ std::vector<GenerationCase> generationCases() {
         c.serialNumber = 3021;
         c.fpgaFunction = "N/A";
         c.measure1Codes = {"S1"};
-        c.readSentences = {std::string(kStatusRequest)};
+        c.readSentences = {std::string(kStatusRequestLine)};
         // Slow, LED always, remote "2 and 4" (0x40, and 0x80 for a twin
         // spread of this generation): option 0xD3.
         c.newChannel1 = 4;
@@ -312,7 +212,7 @@ std::vector<GenerationCase> generationCases() {
         c.serialNumber = 4711;
         c.fpgaFunction = "Spread/Rem.";
         c.measure1Codes = {"S1", "S2", "D1", "D2", "D3", "T1", "R1", "N1"};
-        c.readSentences = {std::string(kStatusRequest), std::string(kFunctionRequest)};
+        c.readSentences = {std::string(kStatusRequestLine), std::string(kFunctionRequestLine)};
         // Fast, no channel at start, LED below 2 m, ping below 2 m, remote 2:
         // option 0x76 for both measurements.
         c.newChannel1 = 5;
@@ -322,7 +222,8 @@ std::vector<GenerationCase> generationCases() {
                       {kLedControl, 2},
                       {kPing, 0x04},
                       {kRemote, 0x40}};
-        c.programSentences = {onWire("$RV52,S1,05,76,D1,09,76,00*"), std::string(kFunctionRequest)};
+        c.programSentences = {onWire("$RV52,S1,05,76,D1,09,76,00*"),
+                              std::string(kFunctionRequestLine)};
         c.programmed = c.sensor;
         c.programmed.m[0].channel = 5;
         c.programmed.m[1].channel = 9;
@@ -464,8 +365,8 @@ TEST_F(MainWindow, EqualChannelsAreRefusedUnlessOneMeasurementIsRemote) {
     EXPECT_EQ(popups_.popups()[0].title, "PROGRAMMING ERROR");
     EXPECT_EQ(popups_.popups()[0].text, "Channels can not be programmed with same numbers");
     // Nothing programmed; the window read again shows the sensor's channel.
-    EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{std::string(kStatusRequest),
-                                                           std::string(kFunctionRequest)}));
+    EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{std::string(kStatusRequestLine),
+                                                           std::string(kFunctionRequestLine)}));
     EXPECT_EQ(sim_->state(), before);
     EXPECT_EQ(widgetByte(kChannel2), 16);
     EXPECT_EQ(state.load(), 1);
@@ -480,7 +381,7 @@ TEST_F(MainWindow, EqualChannelsAreRefusedUnlessOneMeasurementIsRemote) {
     CommitControl(panelHandle, kProgram);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
     EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{onWire("$RV52,S1,02,28,R1,00,28,00*"),
-                                                           std::string(kFunctionRequest)}));
+                                                           std::string(kFunctionRequestLine)}));
     EXPECT_EQ(sim_->state().m[1], (qbsim::Measure{'R', 1, 0, 0x28}));
 }
 
@@ -499,7 +400,7 @@ TEST_F(MainWindow, CombinationWithoutAGeneration3CodeIsRefused) {
     EXPECT_EQ(popups_.popups()[0].title, "PROGRAMMING ERROR");
     EXPECT_EQ(popups_.popups()[0].text, "Invalid combination of sensor measurements");
     // Nothing programmed; the window shows the sensor again.
-    EXPECT_EQ(sim_->sentences(), std::vector<std::string>{std::string(kStatusRequest)});
+    EXPECT_EQ(sim_->sentences(), std::vector<std::string>{std::string(kStatusRequestLine)});
     EXPECT_EQ(sim_->counters().programmed, 0);
     EXPECT_EQ(widgetText(kMeasure2), "N1");
     EXPECT_EQ(state.load(), 1);
@@ -526,7 +427,7 @@ TEST_F(MainWindow, ReadBackThatDiffersIsReportedWithTheComparison) {
     EXPECT_EQ(popups_.popups()[0].text, "Invalid combination of sensor measurements");
     const std::vector<std::string> sent = sim_->sentences();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1], kStatusRequest); // the window is read again
+    EXPECT_EQ(sent[1], kStatusRequestLine); // the window is read again
     int group = 0;
     int type = 0;
     int status = 0;
@@ -618,7 +519,7 @@ TEST_F(MainWindow, KeepAliveHoldsTheSensorAwake) {
     CommitControl(panelHandle, kRead);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
     EXPECT_EQ(state.load(), 1);
-    EXPECT_EQ(sim_->sentences().front(), kStatusRequest);
+    EXPECT_EQ(sim_->sentences().front(), kStatusRequestLine);
 }
 
 TEST_F(MainWindow, SilentSensorEndsCommunicationAtTheNextTickWithoutAMessage) {
@@ -898,8 +799,8 @@ TEST_F(MainWindow, NoMeasurementAtAllIsReportedAndTheSensorReadAgain) {
     EXPECT_EQ(shown[1].title, "Error");
     EXPECT_EQ(shown[1].text, "cmdSensortype():\n\rDid not find configuration\n\r\n\rStatus: "
                              "0\n\r\n\rType1: N, Type2: N\n\r");
-    EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{std::string(kStatusRequest),
-                                                           std::string(kFunctionRequest)}));
+    EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{std::string(kStatusRequestLine),
+                                                           std::string(kFunctionRequestLine)}));
     EXPECT_EQ(widgetText(kMeasure1), "S1");
     EXPECT_EQ(widgetText(kMeasure2), "D1");
     EXPECT_EQ(state.load(), 1);
@@ -975,7 +876,7 @@ TEST_F(MainWindow, DefaultSensorSettingShowsTheDefaultsUntilProgrammed) {
     CommitControl(panelHandle, kProgram);
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
     EXPECT_EQ(sim_->sentences(), (std::vector<std::string>{onWire("$RV52,S1,02,2C,D1,16,2C,00*"),
-                                                           std::string(kFunctionRequest)}));
+                                                           std::string(kFunctionRequestLine)}));
 }
 
 // ---------------------------------------------------------------------------
@@ -1001,8 +902,8 @@ TEST_F(MainWindow, CommandsAndKeepAliveTicksNeverShareTheLine) {
     }
     EXPECT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
     EXPECT_GT(sim_->counters().keepAlivesAnswered, keepAlivesBefore);
-    const std::set<std::string> expected{std::string(kStatusRequest), std::string(kFunctionRequest),
-                                         programA, programB};
+    const std::set<std::string> expected{std::string(kStatusRequestLine),
+                                         std::string(kFunctionRequestLine), programA, programB};
     int programs = 0;
     for (const qbsim::Received& r : sim_->log()) {
         EXPECT_EQ(r.outcome, qbsim::Outcome::Answered) << r.bytes;

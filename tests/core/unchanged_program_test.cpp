@@ -15,6 +15,7 @@
 #include "ui/gui.h"
 #include "ui/platform/userint.h"
 
+#include "mainwindow.h"
 #include "qbsim.h"
 #include "simsentence.h"
 #include "testenv.h"
@@ -37,27 +38,10 @@
 
 namespace {
 
-constexpr int kEstablish = 6;
-constexpr int kRead = 14;
-constexpr int kProgram = 13;
-constexpr int kChannel1 = 11;
-constexpr int kProfileRing = 40;
-
-constexpr std::string_view kStatusRequest = "$RV52,*2F\r\n";
-constexpr std::string_view kFunctionRequest = "$RV52,REQ,2*77\r\n";
-
 std::string format(const char* pattern, auto... args) {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, pattern, args...);
     return buffer;
-}
-
-std::string onWire(const std::string& sentence) {
-    std::uint8_t sum = 0;
-    for (char c : sentence.substr(1, sentence.size() - 2)) {
-        sum ^= static_cast<std::uint8_t>(c);
-    }
-    return sentence + format("%02X\r\n", sum);
 }
 
 // --- what a status should be programmed back as -----------------------------
@@ -346,32 +330,12 @@ std::vector<qbsim::SensorState> unreadableStatuses() {
 
 // --- the window -------------------------------------------------------------
 
-class UnchangedProgram : public ::testing::Test {
+class UnchangedProgram : public ::testing::Test, protected ProgramWithSensor {
 protected:
-    void SetUp() override {
-        writeFile(data_.dataFolder() / "rv52_cfg.ini", "UKB\nCOM1\nUSER\n");
-        qbsim::Config config;
-        config.state = qbsim::defaultState(4);
-        config.linkPath = (data_.dataFolder() / "ports" / "COM1").string();
-        sim_ = std::make_unique<qbsim::Simulator>(config);
-        sim_->start();
-        SetResourceDirOverride(DIZ_BINARY_DIR);
-        int exitStatus = 0;
-        ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
-        started_ = true;
-        popups_.clear(); // the first start writes the defaults file and says so
-    }
+    // The popups cleared: the first start writes the defaults file and says so.
+    void SetUp() override { startProgramWith({.clearRecords = false}); }
 
-    void TearDown() override {
-        if (started_) {
-            if (state == 1) {
-                terminateCommunication(0);
-            }
-            pumpEvents(0.02);
-            shutdownProgram();
-        }
-        sim_->stop();
-    }
+    void TearDown() override { stopProgram(); }
 
     void setProfile(int profile) {
         ASSERT_EQ(SetCtrlVal(panelHandle, kProfileRing, profile), 0);
@@ -399,14 +363,14 @@ protected:
             const auto popups = popups_.popups();
             // Reported (the box says what the re-read found), nothing sent.
             const bool onlyRequests = std::all_of(sent.begin(), sent.end(), [](const auto& line) {
-                return line == kStatusRequest || line == kFunctionRequest;
+                return line == kStatusRequestLine || line == kFunctionRequestLine;
             });
             const bool refused = !popups.empty() && onlyRequests && state == 1;
             return refused ? "" : "not refused: " + firstPopup() + " " + join(sent);
         }
         std::vector<std::string> wanted{onWire(e.sentence)};
         if (status.generation == 4) {
-            wanted.emplace_back(kFunctionRequest);
+            wanted.emplace_back(kFunctionRequestLine);
         }
         if (sent != wanted) {
             return "sent " + join(sent) + " instead of " + join(wanted) + " " + firstPopup();
@@ -544,11 +508,6 @@ protected:
         }
         return out;
     }
-
-    TempDataFolder data_;
-    PopupRecorder popups_;
-    std::unique_ptr<qbsim::Simulator> sim_;
-    bool started_ = false;
 };
 
 std::uint32_t seedOfRun() {
@@ -624,8 +583,6 @@ TEST_F(UnchangedProgram, StatusesTheWindowCannotShowEndTheCommunication) {
 
 // --- measured cases ---------------------------------------------------------
 
-constexpr int kSerialNumber = 9;
-
 // A status read through the window and programmed back unchanged: the exact
 // sentence on the wire, nothing reported, the sensor as it was, and (where
 // given) the value the window shows.
@@ -694,7 +651,7 @@ TEST_P(MeasuredCase, ProgrammedBackUnchanged) {
     CommitControl(panelHandle, kProgram);
     std::vector<std::string> wanted{onWire(row.sentence)};
     if (row.generation == 4) {
-        wanted.emplace_back(kFunctionRequest);
+        wanted.emplace_back(kFunctionRequestLine);
     }
     EXPECT_EQ(sim_->sentences(), wanted);
     EXPECT_EQ(firstPopup(), "");
@@ -720,7 +677,7 @@ TEST_F(UnchangedProgram, LoneSecondMeasurementInGeneration3IsRefused) {
     sim_->clearLog();
     CommitControl(panelHandle, kProgram);
 
-    EXPECT_EQ(sim_->sentences(), std::vector<std::string>{std::string(kStatusRequest)});
+    EXPECT_EQ(sim_->sentences(), std::vector<std::string>{std::string(kStatusRequestLine)});
     ASSERT_EQ(popups_.popups().size(), 1u) << firstPopup();
     EXPECT_EQ(popups_.popups()[0].title, "PROGRAMMING ERROR");
     EXPECT_EQ(popups_.popups()[0].text, "Invalid combination of sensor measurements");

@@ -15,6 +15,7 @@
 #include "ui/platform/probes.h"
 #include "ui/platform/userint.h"
 
+#include "mainwindow.h"
 #include "qbsim.h"
 #include "testenv.h"
 
@@ -32,21 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEstablish = 6;
-constexpr int kRead = 14;
-constexpr int kTerminate = 12;
-constexpr int kQuit = 3;
-constexpr int kSerialNumber = 9;
-constexpr int kLed = 42;
-
 // The smallest font the window may shrink a text to, in points.
 constexpr double kFontFloor = 8.0;
-
-const GuiItem& item(int number) {
-    GuiItemTable* items = nullptr;
-    getGuiItems(items);
-    return (*items)[static_cast<std::size_t>(number)];
-}
 
 int led() {
     int value = -1;
@@ -71,29 +59,11 @@ double contrast(int a, int b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class WindowLook : public ::testing::Test {
+class WindowLook : public ::testing::Test, protected ProgramWithSensor {
 protected:
     void start(const std::string& setup,
                const qbsim::SensorState& sensor = qbsim::defaultState(4)) {
-        writeFile(data_.dataFolder() / "rv52_cfg.ini", setup);
-        qbsim::Config config;
-        config.state = sensor;
-        config.linkPath = (data_.dataFolder() / "ports" / "COM1").string();
-        sim_ = std::make_unique<qbsim::Simulator>(config);
-        sim_->start();
-        SetResourceDirOverride(DIZ_BINARY_DIR);
-        debugClearLog();
-        errorReset();
-        int exitStatus = 0;
-        ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
-        started_ = true;
-        popups_.clear();
-    }
-
-    void establish() {
-        CommitControl(panelHandle, kEstablish);
-        ASSERT_EQ(state.load(), 1) << errorGetFunction() << " " << errorGetDescription();
-        ASSERT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
+        startProgramWith({.setup = setup, .sensor = sensor});
     }
 
     // Waits for keep-alive ticks until one has left the LED in `value`.
@@ -113,23 +83,9 @@ protected:
     }
 
     void TearDown() override {
-        if (started_) {
-            if (state == 1) {
-                terminateCommunication(0);
-            }
-            pumpEvents(0.02);
-            shutdownProgram();
-        }
-        if (sim_) {
-            sim_->stop();
-        }
+        stopProgram();
         SetResourceDirOverride({});
     }
-
-    TempDataFolder data_;
-    PopupRecorder popups_;
-    std::unique_ptr<qbsim::Simulator> sim_;
-    bool started_ = false;
 };
 
 // ---------------------------------------------------------------------------

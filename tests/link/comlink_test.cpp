@@ -15,6 +15,7 @@
 
 #include "ptycable.h"
 #include "qbsim.h"
+#include "sensorlink.h"
 #include "simsentence.h"
 #include "testenv.h"
 
@@ -162,64 +163,8 @@ TEST(ComCreateProgramString, PicksTheBuilderOfTheGeneration) {
 // ---------------------------------------------------------------------------
 // Exchanges with the simulated sensor.
 
-class LinkWithSensor : public ::testing::Test {
+class LinkWithSensor : public SensorOnLink {
 protected:
-    static void SetUpTestSuite() {
-        StringTable* strings = nullptr;
-        initStrings(strings);
-        SensorTypeTable* types = nullptr;
-        initSensorTypes(types);
-    }
-
-    void SetUp() override {
-        initProfiles(PROFILE_USER, &guiItems);
-        setupSetPort(kPort);
-        errorReset();
-        debugClearLog();
-    }
-
-    void TearDown() override {
-        uartClose(kPort);
-        if (sim) {
-            sim->stop();
-        }
-        initProfiles(PROFILE_USER, &guiItems);
-    }
-
-    void start(const qbsim::SensorState& state, bool awake = true,
-               const qbsim::Misbehaviour& misbehaviour = {}) {
-        qbsim::Config config;
-        config.state = state;
-        config.timing.startAwake = awake;
-        config.misbehaviour = misbehaviour;
-        config.linkPath = (data.dataFolder() / "ports" / "COM1").string();
-        sim = std::make_unique<qbsim::Simulator>(config);
-        sim->start();
-        ASSERT_EQ(uartOpen(kPort, kLinkBaudRate), 0);
-    }
-
-    // The read command's exchange: request, answer, split, decode.
-    int read(SensorRecord& record, std::string* answerOut = nullptr) {
-        std::string request(kStatusRequest);
-        if (const int r = comSend(kPort, request); r != 0) {
-            return r;
-        }
-        std::string answer;
-        const int received = comReceive(kPort, answer);
-        if (answerOut != nullptr) {
-            *answerOut = answer;
-        }
-        if (received != 0) {
-            return received;
-        }
-        std::vector<std::string> fields;
-        int count = 0;
-        if (const int r = comDecode(answer, fields, count); r != 0) {
-            return r;
-        }
-        return comDecodeSensorMessage(record, answer);
-    }
-
     // The program command's exchange: build, send, then read the answer back.
     int program(const SensorRecord& record, SensorRecord& readBack, std::string* sentOut) {
         std::string sentence;
@@ -249,11 +194,6 @@ protected:
 
     // What the sensor logged, as it arrived.
     std::vector<std::string> received() const { return sim->sentences(); }
-
-    TempDataFolder data;
-    PopupRecorder popups;
-    GuiItemTable guiItems{};
-    std::unique_ptr<qbsim::Simulator> sim;
 };
 
 TEST_F(LinkWithSensor, ReadsAGeneration2Sensor) {
