@@ -4,22 +4,9 @@
 #include "model/sensortypes.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
+#include "reporting/textformat.h"
 
-#include <cstdio>
 #include <utility>
-
-namespace {
-
-// printf-style text; a NUL character ends it, as it would in C.
-template <typename... Args> std::string format(const char* fmt, Args... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
-}
-
-} // namespace
 
 std::string batteryTypeText(char type) {
     switch (type) {
@@ -28,7 +15,7 @@ std::string batteryTypeText(char type) {
     case 'B':
         return std::string(kLiFePO4);
     default:
-        return format("%c", type);
+        return formatText("%c", type);
     }
 }
 
@@ -43,33 +30,35 @@ int showSensorGeneralInfo(const SensorRecord& record) {
         return result;
     }
     const std::string sw(textOf(record.swVersion));
-    printDebug(format("Sensor information:\r\nS/N : %d\r\n%s : %s\r\n%s : 0x%X\r\n%s : %.1f deg. "
-                      "C\r\n",
-                      record.serialNumber, swHeading.c_str(), sw.c_str(), "Functions",
-                      static_cast<unsigned>(record.functionCount), temperatureHeading.c_str(),
-                      record.electronicsTemperature));
+    printDebug(
+        formatText("Sensor information:\r\nS/N : %d\r\n%s : %s\r\n%s : 0x%X\r\n%s : %.1f deg. "
+                   "C\r\n",
+                   record.serialNumber, swHeading.c_str(), sw.c_str(), "Functions",
+                   static_cast<unsigned>(record.functionCount), temperatureHeading.c_str(),
+                   record.electronicsTemperature));
     return 0;
 }
 
 int showSensorFpgaInfo(const SensorRecord& record) {
-    printDebug(format("FPGA information:\r\nFunction : %d\r\nVersion : %d\r\n\r\n",
-                      record.fpgaFunction, record.fpgaVersion));
+    printDebug(formatText("FPGA information:\r\nFunction : %d\r\nVersion : %d\r\n\r\n",
+                          record.fpgaFunction, record.fpgaVersion));
     return 0;
 }
 
 int showSensorTypeInfo(const SensorRecord& record, int index) {
     if (index < 0 || index > 1) {
-        return errorReport(1, {ERROR_GROUP_SENSOR_TYPES, 1, 1, 0, "showSensorTypeInfo()",
-                               "Did not find sensor type", format("Measurement: %d", index + 1)});
+        return errorReport(1,
+                           {ERROR_GROUP_SENSOR_TYPES, 1, 1, 0, "showSensorTypeInfo()",
+                            "Did not find sensor type", formatText("Measurement: %d", index + 1)});
     }
     const Measurement& m = record.measurement[static_cast<std::size_t>(index)];
     std::string name;
     if (const int result = getSensorName(m.type, m.variant, name); result != 0) {
         return result;
     }
-    printDebug(format("Type #%d:\r\n%s\r\nVariant : %d\r\nChannel : %d\r\nOption : 0x%X\r\n",
-                      index + 1, name.c_str(), m.variant, m.channel,
-                      static_cast<unsigned>(m.option)));
+    printDebug(formatText("Type #%d:\r\n%s\r\nVariant : %d\r\nChannel : %d\r\nOption : 0x%X\r\n",
+                          index + 1, name.c_str(), m.variant, m.channel,
+                          static_cast<unsigned>(m.option)));
     return 0;
 }
 
@@ -85,11 +74,11 @@ int showSensorBatteryInfo(const SensorRecord& record) {
         }
     }
     const std::string type = batteryTypeText(record.batteryType);
-    printDebug(format("Battery information:\r\n%s : %.0f mAh %s\r\n%s : %.2f V\r\n%s : %.1f deg. "
-                      "C\r\n",
-                      typeHeading.c_str(), record.batteryCapacity, type.c_str(),
-                      voltageHeading.c_str(), record.batteryVoltage, temperatureHeading.c_str(),
-                      record.batteryTemperature));
+    printDebug(formatText(
+        "Battery information:\r\n%s : %.0f mAh %s\r\n%s : %.2f V\r\n%s : %.1f deg. "
+        "C\r\n",
+        typeHeading.c_str(), record.batteryCapacity, type.c_str(), voltageHeading.c_str(),
+        record.batteryVoltage, temperatureHeading.c_str(), record.batteryTemperature));
     printDebug("\r\n");
     return 0;
 }

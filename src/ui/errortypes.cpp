@@ -3,11 +3,10 @@
 #include "i18n/strings.h"
 #include "link/rs232.h"
 #include "reporting/fixedtext.h"
+#include "reporting/textformat.h"
 #include "settings/setup.h"
 #include "ui/platform/userint.h"
 #include "ui/portstatus.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -57,21 +56,14 @@ std::string userAction(int userType) {
     }
 }
 
-std::string format(const char* fmt, auto... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    return out;
-}
-
 // Builds the title and text of the report; may rewrite description and
 // action by the user type, as the report shows them.
 void buildReport(ErrorRecord& e, std::string& title, std::string& body) {
     if (e.userType != 0) {
         if (e.group == ERROR_GROUP_HELP && e.type == 1) {
             title = text(STR_WARNING);
-            body = format("%s\n\r\n\r%s:\n\r%s\n\r", text(STR_NO_HELP_FILE).c_str(),
-                          text(STR_FILE_NAME).c_str(), e.action.data());
+            body = formatText("%s\n\r\n\r%s:\n\r%s\n\r", text(STR_NO_HELP_FILE).c_str(),
+                              text(STR_FILE_NAME).c_str(), e.action.data());
             return;
         }
         const bool communication =
@@ -79,22 +71,23 @@ void buildReport(ErrorRecord& e, std::string& title, std::string& body) {
         title = text(communication ? STR_COMMUNICATION_ERROR : STR_ERROR);
         setText(e.description, userDescription(e.userType));
         setText(e.action, userAction(e.userType));
-        body = format("%s:\n\r%s\n\r\n\r%s:\n\r%s\n\r", text(STR_DESCRIPTION).c_str(),
-                      e.description.data(), text(STR_ACTION).c_str(), e.action.data());
+        body = formatText("%s:\n\r%s\n\r\n\r%s:\n\r%s\n\r", text(STR_DESCRIPTION).c_str(),
+                          e.description.data(), text(STR_ACTION).c_str(), e.action.data());
         return;
     }
     title = "Error";
     if (e.group == ERROR_GROUP_SERIAL && e.type == 1) {
-        body = format("%s:\n\r%s\n\r\n\r%s\n\r\n\rGroup: %d\n\rType: %d\n\rStatus: %d\n\rState: "
-                      "%d\n\r",
-                      e.function.data(), e.description.data(),
-                      GetRS232ErrorString(e.status).c_str(), e.group, e.type, e.status, e.state);
+        body =
+            formatText("%s:\n\r%s\n\r\n\r%s\n\r\n\rGroup: %d\n\rType: %d\n\rStatus: %d\n\rState: "
+                       "%d\n\r",
+                       e.function.data(), e.description.data(),
+                       GetRS232ErrorString(e.status).c_str(), e.group, e.type, e.status, e.state);
     } else if (e.action[0] != '\0') {
-        body = format("%s:\n\r%s\n\r\n\rStatus: %d\n\r\n\r%s\n\r", e.function.data(),
-                      e.description.data(), e.status, e.action.data());
+        body = formatText("%s:\n\r%s\n\r\n\rStatus: %d\n\r\n\r%s\n\r", e.function.data(),
+                          e.description.data(), e.status, e.action.data());
     } else {
-        body = format("%s:\n\r%s\n\r\n\rStatus: %d\n\r", e.function.data(), e.description.data(),
-                      e.status);
+        body = formatText("%s:\n\r%s\n\r\n\rStatus: %d\n\r", e.function.data(),
+                          e.description.data(), e.status);
     }
 }
 

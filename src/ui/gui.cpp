@@ -7,6 +7,7 @@
 #include "model/formvalues.h"
 #include "model/profiles.h"
 #include "model/sensorinfo.h"
+#include "reporting/textformat.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/platform/userint.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,15 +30,6 @@ constexpr std::array<std::string_view, 6> kFpgaFunctions = {
 
 // Sentence generation 4 as rs232Version numbers it.
 constexpr int kGeneration4 = 3;
-
-// printf-style text; a NUL character ends it, as it would in C.
-template <typename... Args> std::string format(const char* fmt, Args... args) {
-    const int n = std::snprintf(nullptr, 0, fmt, args...);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, fmt, args...);
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
-}
 
 GuiItem& item(int number) {
     if (guiItemList == nullptr) {
@@ -75,7 +66,7 @@ std::uint8_t fpgaFunctionFromText(std::string_view text) {
 
 std::string fpgaVersionText(const SensorRecord& r) {
     if (r.rs232Version == kGeneration4) {
-        return format("%d", r.fpgaVersion);
+        return formatText("%d", r.fpgaVersion);
     }
     return std::string(kNotAvailable);
 }
