@@ -8,6 +8,7 @@
 #include "protocol/sentences.h"
 #include "reporting/debuglog.h"
 #include "reporting/popups.h"
+#include "sentencechecks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,32 +21,6 @@ namespace {
 
 GuiItemTable guiItems{};
 
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-template <std::size_t N> void requireTerminated(const FixedText<N>& text) {
-    require(std::memchr(text.data(), '\0', N) != nullptr);
-}
-
-void checkRecord(const SensorRecord& record) {
-    requireTerminated(record.swVersion);
-    requireTerminated(record.reserve1);
-    requireTerminated(record.reserve2);
-    require(record.functionCount <= MAX_FUNCTIONS);
-}
-
-void checkBuilt(int result, const std::string& sentence) {
-    if (result != 0) {
-        require(sentence.empty());
-        return;
-    }
-    require(sentence.starts_with("$RV52,") && sentence.ends_with('*'));
-    require(sentence.find('*') == sentence.size() - 1);
-}
-
 using Decoder = int (*)(std::string_view, SensorRecord&);
 using Builder = int (*)(SensorRecord, int, std::string&);
 
@@ -55,7 +30,7 @@ void decodeAndBuild(std::string_view text, int generation, Decoder decode, Build
     decode(text, record);
     checkRecord(record);
     std::string sentence = "stale";
-    checkBuilt(build(record, getCurrentProfile(), sentence), sentence);
+    checkFramed(build(record, getCurrentProfile(), sentence), sentence);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "model/sensortypes.h"
 #include "reporting/debuglog.h"
 #include "reporting/popups.h"
+#include "sentencechecks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,16 +23,6 @@
 namespace {
 
 GuiItemTable guiItems{};
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-template <std::size_t N> void requireTerminated(const FixedText<N>& text) {
-    require(std::memchr(text.data(), '\0', N) != nullptr);
-}
 
 void checkFields(std::string_view text) {
     std::vector<std::string> fields;
@@ -50,20 +41,11 @@ void checkFields(std::string_view text) {
     }
 }
 
-void checkRecord(const SensorRecord& record) {
-    requireTerminated(record.swVersion);
-    requireTerminated(record.reserve1);
-    requireTerminated(record.reserve2);
-    require(record.functionCount <= MAX_FUNCTIONS);
-}
-
 void checkBuilt(int result, const std::string& sentence) {
+    checkFramed(result, sentence);
     if (result != 0) {
-        require(sentence.empty());
         return;
     }
-    require(sentence.starts_with("$RV52,") && sentence.ends_with('*'));
-    require(sentence.find('*') == sentence.size() - 1);
     std::string framed = sentence;
     require(checksumAdd(framed) == CHECKSUM_OK);
     std::uint8_t received = 0;
