@@ -19,6 +19,21 @@ bool isKd318Number(std::uint8_t channel) {
     return channel >= 1 && channel <= 4;
 }
 
+// The measurement that is a KD318 catch sensor (the first if both are); -1
+// when neither is.
+int kd318Slot(const SensorRecord& r) {
+    for (int slot : {0, 1}) {
+        if (r.measurement[static_cast<std::size_t>(slot)].type == CATCH_KD318) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+std::uint8_t& channelOfSlot(FormValues& v, int slot) {
+    return slot == 0 ? v.channel1 : v.channel2;
+}
+
 bool isTwoChannelPair(char first, char second) {
     return (first == SPREAD && second == SPREAD) || (first == GEOMETRY && second == GEOMETRY);
 }
@@ -83,9 +98,11 @@ void setOptionRings(const SensorRecord& r, FormValues& v) {
 
     v.number = remote;
     v.numberText.clear();
-    const std::uint8_t channel = r.measurement[0].channel;
-    if (first == CATCH_KD318) {
+    const int slot = kd318Slot(r);
+    v.numberIsKd318Channel = slot >= 0;
+    if (slot >= 0) {
         // A KD318 catch sensor keeps its channel in the number bits.
+        const std::uint8_t channel = r.measurement[static_cast<std::size_t>(slot)].channel;
         if (isKd318Number(channel)) {
             v.number = static_cast<std::uint8_t>((channel - 1) << 6);
         } else {
@@ -130,7 +147,7 @@ void keepBitsOfEmptyRings(const SensorRecord& r, const ScreenOffers& offers, For
                 *byteItem(v, number) = 0;
             }
         }
-    } else if (first == CATCH_KD318) {
+    } else if (kd318Slot(r) >= 0) {
         keepBitsOfGroup(v, offers, {remoteRing});
     } else {
         keepBitsOfGroup(v, offers, {remoteRing, GUI_NUMBER});
@@ -155,12 +172,17 @@ void readOptionBits(const FormValues& v, SensorRecord& r) {
         }
     }
 
-    std::uint8_t number = v.number & OPTION_REMOTE_MASK;
-    if (first == CATCH_KD318) {
-        r.measurement[0].channel = v.number == kKd318OtherChannel
-                                       ? v.channel1
-                                       : static_cast<std::uint8_t>((number >> 6) + 1);
-        number = 0;
+    // The Number ring gives bits 6-7 only where it holds them: a KD318
+    // channel never goes into the option byte, and option bits never become
+    // a KD318 channel. A KD318 channel shown before another type was chosen
+    // gives nothing; bits shown before a KD318 was chosen are kept.
+    const std::uint8_t number = v.numberIsKd318Channel ? 0 : v.number & OPTION_REMOTE_MASK;
+    if (const int slot = kd318Slot(r); slot >= 0) {
+        const bool numbered = v.numberIsKd318Channel && v.number != kKd318OtherChannel;
+        const std::uint8_t typed = slot == 0 ? v.channel1 : v.channel2;
+        r.measurement[static_cast<std::size_t>(slot)].channel =
+            numbered ? static_cast<std::uint8_t>(((v.number & OPTION_REMOTE_MASK) >> 6) + 1)
+                     : typed;
     }
 
     const std::uint8_t option =
@@ -194,12 +216,14 @@ FormValues formValuesOf(const SensorRecord& r, const ScreenOffers& offers) {
     const bool single = r.measurement[0].type == NONE || r.measurement[1].type == NONE;
     v.sensorCount = single ? 1 : 2;
     // A KD318 channel that is one of its numbers lives in the Number ring;
-    // any other channel is kept in Channel #1, where it shows as outside the
-    // range.
-    const std::uint8_t channel = r.measurement[0].channel;
-    const bool kd318 = r.measurement[0].type == CATCH_KD318 && isKd318Number(channel);
-    v.channel1 = kd318 ? 1 : channel;
+    // any other channel is kept in its channel field, where it shows as
+    // outside the range.
+    v.channel1 = r.measurement[0].channel;
     v.channel2 = r.measurement[1].channel;
+    if (const int slot = kd318Slot(r);
+        slot >= 0 && isKd318Number(r.measurement[static_cast<std::size_t>(slot)].channel)) {
+        channelOfSlot(v, slot) = 1;
+    }
     setOptionRings(r, v);
     keepBitsOfEmptyRings(r, offers, v);
     return v;
@@ -209,12 +233,50 @@ SensorRecord recordToProgram(const SensorRecord& read, const FormValues& v) {
     SensorRecord r = read;
     readMeasureCode(v.measure1, r.measurement[0]);
     readMeasureCode(v.measure2, r.measurement[1]);
-    if (r.measurement[0].type != CATCH_KD318) {
-        r.measurement[0].channel = v.channel1;
-    }
+    // readOptionBits gives a KD318 its channel.
+    r.measurement[0].channel = v.channel1;
     r.measurement[1].channel = v.channel2;
     readOptionBits(v, r);
     return r;
+}
+
+FormValues withSharedBitsSettled(const FormValues& now, const FormValues& shown) {
+    struct SharedBits {
+        std::uint8_t mask;
+        std::initializer_list<int> rings;
+    };
+    const std::array<SharedBits, 2> groups{{
+        {OPTION_SPEED_MASK, {GUI_UPDATE_RATE, GUI_LISTENING_MODE}},
+        {OPTION_REMOTE_MASK, {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER}},
+    }};
+    FormValues settled = now;
+    for (const SharedBits& group : groups) {
+        const auto changed = [&](int ring) {
+            const bool kd318Number = ring == GUI_NUMBER && now.numberIsKd318Channel;
+            return !kd318Number && *byteItem(now, ring) != *byteItem(shown, ring);
+        };
+        if (std::none_of(group.rings.begin(), group.rings.end(), changed)) {
+            continue;
+        }
+        for (int ring : group.rings) {
+            if (!changed(ring) && !(ring == GUI_NUMBER && now.numberIsKd318Channel)) {
+                *byteItem(settled, ring) &= static_cast<std::uint8_t>(~group.mask);
+            }
+        }
+    }
+    return settled;
+}
+
+bool programsAlike(const SensorRecord& a, const SensorRecord& b) {
+    for (std::size_t i = 0; i < a.measurement.size(); ++i) {
+        const Measurement& x = a.measurement[i];
+        const Measurement& y = b.measurement[i];
+        if (x.type != y.type || x.variant != y.variant || x.channel != y.channel ||
+            x.option != y.option) {
+            return false;
+        }
+    }
+    return a.optionByte == b.optionByte;
 }
 
 std::uint8_t* byteItem(FormValues& v, int item) {
@@ -262,11 +324,13 @@ void putMeasurementsInOrder(SensorRecord& r) {
         m2.channel = 0;
     }
     if (m1.type == REMOTE && m2.type != NONE) {
+        // The remote keeps its variant: a Vimbo (R2) stays a Vimbo.
+        const std::uint8_t remoteVariant = m1.variant;
         m1.type = m2.type;
         m1.variant = m2.variant;
         m1.channel = m2.channel;
         m2.type = REMOTE;
-        m2.variant = 1;
+        m2.variant = remoteVariant;
         m2.channel = 0;
     }
 }

@@ -47,6 +47,11 @@ struct FormValues {
     std::uint8_t vimbo = 0;
     std::uint8_t number = 0;
     std::string numberText; // names a Number value the ring does not offer
+    // The Number ring holds a KD318 catch sensor's channel, not option bits 6-7.
+    // Set by formValuesOf; a front end that keeps the values elsewhere carries
+    // it over, so that the channel never lands in the option byte after the
+    // user has chosen another type.
+    bool numberIsKd318Channel = false;
     std::uint8_t listeningMode = 0;
 };
 
@@ -58,6 +63,14 @@ FormValues formValuesOf(const SensorRecord& record, const ScreenOffers& offers);
 // generation) with the form's values written in. An empty measure code
 // leaves its measurement as it was.
 SensorRecord recordToProgram(const SensorRecord& read, const FormValues& values);
+// Rings that show the same option bits (update rate and listening mode;
+// remote, Vimbo and Number) are read back ORed together. The rings changed
+// since the form showed `shown` decide those bits: the others give theirs
+// up, so that the value asked for is the value programmed.
+FormValues withSharedBitsSettled(const FormValues& now, const FormValues& shown);
+// Whether two records program the sensor alike: the same measurements on
+// the same channels and the same option byte.
+bool programsAlike(const SensorRecord& a, const SensorRecord& b);
 // The byte a ring or channel item holds; nullptr for other items.
 std::uint8_t* byteItem(FormValues& values, int item);
 const std::uint8_t* byteItem(const FormValues& values, int item);

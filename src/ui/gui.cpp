@@ -100,7 +100,13 @@ ScreenOffers offersShown() {
     return offers;
 }
 
+// The values the form was last shown with: what the user has changed since
+// decides bits that several rings show, and whether the Number ring holds a
+// KD318 channel (its byte alone cannot say so once another type is chosen).
+FormValues formShown;
+
 void setFormValues(const FormValues& values) {
+    formShown = values;
     setText(item(GUI_MEASURE_1).text, values.measure1);
     setText(item(GUI_MEASURE_2).text, values.measure2);
     for (int number : kFormByteItems) {
@@ -117,7 +123,8 @@ FormValues formValuesShown() {
         *byteItem(values, number) = item(number).byteValue;
     }
     values.numberText = std::string(textOf(item(GUI_NUMBER).text));
-    return values;
+    values.numberIsKd318Channel = formShown.numberIsKd318Channel;
+    return withSharedBitsSettled(values, formShown);
 }
 
 void setRecordToInformation(const SensorRecord& r) {
