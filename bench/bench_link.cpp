@@ -22,7 +22,6 @@
 #include "model/sensorrecord.h"
 #include "model/sensortypes.h"
 #include "protocol/sentences.h"
-#include "settings/setup.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +59,7 @@ ReadResult readOnce() {
         return r;
     }
     SensorRecord record{};
-    r.result = comDecodeSensorMessage(record, answer);
+    r.result = comDecodeSensorMessage(kPort, record, answer);
     r.generation = record.rs232Version;
     r.functions = record.functionCount;
     return r;
@@ -94,7 +93,6 @@ int main(int argc, char** argv) {
     SensorTypeTable* types = nullptr;
     initStrings(strings);
     initSensorTypes(types);
-    setupSetPort(kPort);
     if (uartOpen(kPort, kLinkBaudRate) != 0) {
         detail("the port to the simulated sensor cannot be opened");
         printRow("link read, gen 4", "-", "-", "-", "FAIL: port");

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (generation != 3) {
         SensorRecord record;
         std::string answer(text);
-        const int result = comDecodeSensorMessage(record, answer);
+        // No function list is asked for, so the port is never used.
+        const int result = comDecodeSensorMessage(0, record, answer);
         require(record.rs232Version == generation);
         require(generation != 0 || result == 1);
         checkRecord(record);

@@ -28,6 +28,7 @@ constexpr std::uint8_t kKeepAliveByte = '#';
 constexpr std::size_t kMaxLine = 512;
 constexpr int kHangUp = -1;
 constexpr char kNoise[] = "~@%&";
+constexpr char kStrayByte = '~';
 
 std::runtime_error systemError(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -347,6 +348,10 @@ void Simulator::answerSentence(const std::string& body, unsigned kind, Clock::ti
     trace("sent: " + line.substr(0, line.find('\r')));
     queueAnswer(line, misbehave, answerDelay(), now);
     ++counters_.sentencesAnswered;
+    if (misbehave && mis.strayByteAfter == counters_.sentencesAnswered) {
+        trace("sent: a stray byte");
+        queueAnswer(std::string(1, kStrayByte), false, Clock::duration{}, now);
+    }
 }
 
 Outcome Simulator::handleSentence(const std::string& line, Clock::time_point now) {

@@ -9,7 +9,8 @@
 // - Misbehaviour: faults on request (silence, no echo, bad checksum, noise before '$',
 //   zero or high-bit byte, keep-alive answer starting with zero, no line feed, wrong comma
 //   count, oversized function list, hang-up mid-answer, a programming field ignored, slow
-//   trickle, late keep-alive answer), limited to the answer kinds in `applyTo`.
+//   trickle, late keep-alive answer, a stray byte after an answer), limited to the answer
+//   kinds in `applyTo`.
 // - Config: the three records above plus the keep-alive answer, an optional link path to
 //   the pseudo-terminal slave and an optional trace and hang-up callback.
 // - Simulator: start() opens the pseudo-terminal, makes the link and runs the device on a
@@ -116,6 +117,9 @@ struct Misbehaviour {
     ProgramField ignoreField = ProgramField::None;
     std::chrono::milliseconds trickle{0};        // extra delay before every answer byte
     std::chrono::milliseconds keepAliveDelay{0}; // extra delay before the keep-alive answer
+    // > 0: one stray byte right after the sentence answer of that number (counted from 1
+    // since the start, keep-alive answers not counted)
+    int strayByteAfter = 0;
     unsigned applyTo = AllAnswers;
 
     bool operator==(const Misbehaviour&) const = default;

@@ -219,6 +219,8 @@ const std::array kSettings{
     Setting{"ignore-field", true, [](Options& o, const std::string& k, const std::string& v) { o.config.misbehaviour.ignoreField = toProgramField(k, v); }},
     Setting{"trickle", true, [](Options& o, const std::string& k, const std::string& v) { o.config.misbehaviour.trickle = toMilliseconds(k, v); }},
     Setting{"keep-alive-delay", true, [](Options& o, const std::string& k, const std::string& v) { o.config.misbehaviour.keepAliveDelay = toMilliseconds(k, v); }},
+    Setting{"stray-byte-after", true, [](Options& o, const std::string& k, const std::string& v) {
+        o.config.misbehaviour.strayByteAfter = static_cast<int>(toInteger(k, v, 10, 0, 1000000)); }},
     Setting{"misbehave-on", true, [](Options& o, const std::string& k, const std::string& v) { o.config.misbehaviour.applyTo = toAnswerKinds(k, v); }},
 };
 // clang-format on
@@ -376,6 +378,7 @@ Misbehaviour (limited to the answers named by --misbehave-on):
                              type, channel1, channel2, option or serial
   --trickle MS               pause before every answer byte
   --keep-alive-delay MS      pause before the keep-alive answer
+  --stray-byte-after N       one stray byte right after the N-th sentence answer
 )";
 }
 

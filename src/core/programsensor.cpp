@@ -118,7 +118,7 @@ int exchangeProgram(Progress& progress, std::string& sentence, SensorRecord& rea
     for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
         printDebug(fields[static_cast<std::size_t>(i)]);
     }
-    result = comDecodeSensorMessage(readBack, answer);
+    result = comDecodeSensorMessage(port, readBack, answer);
     if (result != 0) {
         return failExchange(progress, result);
     }

@@ -91,7 +91,7 @@ int exchangeStatus(Progress& progress) {
     if (result != 0) {
         return failRead(progress, result);
     }
-    result = comDecodeSensorMessage(QBSENSOR, answer);
+    result = comDecodeSensorMessage(port, QBSENSOR, answer);
     progress.update(100);
     if (result != 0) {
         return failRead(progress, result);

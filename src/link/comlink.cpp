@@ -8,7 +8,6 @@
 #include "protocol/sentences.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
-#include "settings/setup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -135,7 +134,7 @@ int comExchange(int port, std::string& sentence, SensorRecord& record,
     for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
         printDebug(fields[static_cast<std::size_t>(i)]);
     }
-    result = comDecodeSensorMessage(record, answer);
+    result = comDecodeSensorMessage(port, record, answer);
     observe(ExchangeStage::Decode, result);
     return result;
 }
@@ -251,8 +250,7 @@ int findRS232Version(std::string_view text) {
     }
 }
 
-int comDecodeSensorMessage(SensorRecord& record, std::string& answer) {
-    const int port = setupGetPort();
+int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer) {
     record.rs232Version = findRS232Version(answer);
     int r = 0;
     switch (record.rs232Version) {

@@ -41,5 +41,7 @@ int comReceive(int port, std::string& answer);
 int comDecode(std::string_view text, std::vector<std::string>& fields, int& count);
 int numberOfCommas(std::string_view text);
 int findRS232Version(std::string_view text);
-int comDecodeSensorMessage(SensorRecord& record, std::string& answer);
+// Decodes a status answer received on `port` into `record`; for generation 4
+// it then asks the sensor on that port for its function list.
+int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer);
 int comCreateProgramString(SensorRecord record, std::string& output);

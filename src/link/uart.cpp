@@ -65,6 +65,12 @@ int uartSend(int port, std::string& buffer, int count) {
     if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) {
         return libraryFailure("ComWrt()", kRs232InvalidParameter);
     }
+    // The echo is read back by count: a byte already waiting (line noise, an
+    // answer that came after its time-out) would be taken for part of it, and
+    // every later answer would be read that many bytes behind.
+    if (FlushInQ(port) != 0) {
+        return libraryFailure("FlushInQ()", ReturnRS232Err());
+    }
     ComWrt(port, buffer.data(), count);
     if (const int err = ReturnRS232Err(); err != 0) {
         return libraryFailure("ComWrt()", err);

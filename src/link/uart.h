@@ -23,8 +23,8 @@ using SerialPortTable = std::array<SerialPortEntry, kComPortCount>;
 
 int uartOpen(int port, int baudRate);
 int uartClose(int port);
-// Writes buffer, then reads the same number of bytes back (the cable's echo)
-// into it. 0 or 1.
+// Discards what waits in the input queue, writes buffer, then reads the same
+// number of bytes back (the cable's echo) into it. 0 or 1.
 int uartSend(int port, std::string& buffer, int count);
 // Reads one line up to its line feed and checks it: 0, 1 (serial error),
 // 2 (checksum), 3 (no '$'), 4 (no '*'), 5 (zero or high-bit byte).

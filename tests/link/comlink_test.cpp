@@ -189,7 +189,7 @@ protected:
             return r;
         }
         readBack.rs232Version = record.rs232Version;
-        return comDecodeSensorMessage(readBack, answer);
+        return comDecodeSensorMessage(kPort, readBack, answer);
     }
 
     // What the sensor logged, as it arrived.
@@ -350,7 +350,7 @@ TEST_F(LinkWithSensor, FunctionListKeepsOnlyTheEntriesItCarries) {
         ptycable::EchoingSensor sensor(cable, request.size(), qbsim::frameSentence(c.body));
         std::string status = qbsim::frameSentence(qbsim::statusBody(qbsim::defaultState(4)));
         SensorRecord r;
-        EXPECT_EQ(comDecodeSensorMessage(r, status), c.result);
+        EXPECT_EQ(comDecodeSensorMessage(kPort, r, status), c.result);
         EXPECT_EQ(sensor.heard(), request);
         if (c.result == 0) {
             EXPECT_EQ(r.functionCount, c.count);

@@ -91,8 +91,14 @@ TEST_F(UartPty, OpenFailuresFillTheErrorRecord) {
     EXPECT_TRUE(ptycable::isFree(cable.slaveName()));
 }
 
-TEST_F(UartPty, SendConsumesTheEchoBeforeTheAnswer) {
+TEST_F(UartPty, SendDropsStaleInputAndConsumesTheEchoBeforeTheAnswer) {
     ASSERT_EQ(uartOpen(kPort, kLinkBaudRate), 0);
+    // A stray byte that came in after the port was opened.
+    cable.send("~");
+    for (int i = 0; i < 200 && GetInQLen(kPort) < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(GetInQLen(kPort), 1);
     std::string request = "$RV52,*";
     ASSERT_EQ(checksumAdd(request), 0);
     const std::string sent = request;
@@ -123,7 +129,7 @@ TEST_F(UartPty, SendNeverReadsBeyondTheBuffer) {
     EXPECT_EQ(cable.receive(10, 100), "");
 
     EXPECT_EQ(uartSend(2, shortBuffer, 3), 1);
-    expectLibraryError("ComWrt()", kRs232PortNotOpen);
+    expectLibraryError("FlushInQ()", kRs232PortNotOpen);
 }
 
 TEST_F(UartPty, SilentSensorTimesOut) {

@@ -83,7 +83,7 @@ protected:
         if (const int r = comDecode(answer, fields, count); r != 0) {
             return r;
         }
-        return comDecodeSensorMessage(record, answer);
+        return comDecodeSensorMessage(kPort, record, answer);
     }
 
     TempDataFolder data;
