@@ -66,7 +66,7 @@ Failure appendBatchRow(const std::filesystem::path& path, const BatchRow& row) {
         text = std::string(kBatchLogHeader) + "\n";
     }
     char option[8];
-    std::snprintf(option, sizeof option, "%02X", row.optionByte & 0xFF);
+    std::snprintf(option, sizeof option, "0x%02X", row.optionByte & 0xFF);
     text += row.time + "," + csvField(row.port) + "," + std::to_string(row.serial) + "," +
             row.types + "," + std::to_string(row.channel1) + "," + std::to_string(row.channel2) +
             "," + option + "," + (row.ok ? "OK" : "FAIL") + "," + csvField(row.error) + "\n";

@@ -2,6 +2,7 @@
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"
+#include "link/checksum.h"
 #include "link/comlink.h"
 #include "link/rs232.h"
 #include "link/uart.h"
@@ -37,6 +38,16 @@ fs::path canonicalOf(const fs::path& path) {
     std::error_code ec;
     fs::path result = fs::canonical(path, ec);
     return ec ? fs::path{} : result;
+}
+
+// Whether the link's last failure was an answer, the status or the function
+// list, whose checksum did not match: it came, but not as it was sent.
+bool answerGarbled() {
+    int group = 0;
+    int type = 0;
+    int status = 0;
+    errorGetType(group, type, status);
+    return group == ERROR_GROUP_SERIAL && status == CHECKSUM_MISMATCH;
 }
 
 // The comparison as the error record keeps it, with plain line ends.
@@ -123,9 +134,6 @@ Failure Session::linkFailure(int code, const std::string& what, const std::strin
 }
 
 Failure Session::open() {
-    // The link layer fetches the function list on the port of the setup
-    // record: point it at this port, without writing the setup file.
-    setupSetPort(port_);
     if (uartOpen(port_, kLinkBaudRate) != 0) {
         switch (errorGetStatus()) {
         case kRs232PortInUse:
@@ -167,6 +175,11 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
     const int r = comExchange(port_, request, record,
                               [&failedAt](ExchangeStage stage, int) { failedAt = stage; });
     if (r != 0) {
+        if (answerGarbled()) {
+            return linkFailure(EXIT_NO_SENSOR, "the sensor's answer was garbled",
+                               "check the cable and its plugs and keep it away from "
+                               "interference (motors, radio transmitters); try again");
+        }
         if (failedAt == ExchangeStage::Receive) {
             return linkFailure(EXIT_NO_SENSOR, "the sensor does not answer",
                                "check the special cable, the battery and the water switch");

@@ -1,8 +1,7 @@
 // qb-sensor end to end: the program run as a process against simulated
 // sensors on pseudo-terminals linked as the data folder's ports/COM<n>.
-#include "qbsim.h"
+#include "clirun.h"
 #include "sensorline.h"
-#include "testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
-#include <poll.h>
-#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -25,163 +21,103 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<char*> argvOf(std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
+// The text and the JSON object name the port as "COM<n> (<its link>)".
+std::string withPort(std::string text, const qbsim::Simulator& sim, int port) {
+    const std::string name = "COM" + std::to_string(port) + " (" + sim.linkPath() + ")";
+    for (std::size_t at; (at = text.find("@PORT@")) != std::string::npos;) {
+        text.replace(at, 6, name);
     }
-    argv.push_back(nullptr);
-    return argv;
+    return text;
 }
 
-std::string program() {
-    return std::string(DIZ_BINARY_DIR) + "/qb-sensor";
-}
-
-CliRun runCli(std::vector<std::string> args) {
-    args.insert(args.begin(), program());
-    int out[2];
-    int err[2];
-    EXPECT_EQ(::pipe(out), 0);
-    EXPECT_EQ(::pipe(err), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        std::vector<char*> argv = argvOf(args);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    CliRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        ::poll(fds, 2, -1);
-        for (pollfd& p : fds) {
-            if (p.fd >= 0 && p.revents != 0) {
-                char buffer[4096];
-                const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-                if (n <= 0) {
-                    ::close(p.fd);
-                    p.fd = -1;
-                    --open;
-                } else {
-                    (p.fd == out[0] ? run.out : run.err)
-                        .append(buffer, static_cast<std::size_t>(n));
-                }
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
-
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) {
-        out.push_back(field);
-    }
-    if (!line.empty() && line.back() == ',') {
-        out.emplace_back();
-    }
-    return out;
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directories(data_.dataFolder() / "ports"); }
-
-    qbsim::Simulator& sensor(int port, const qbsim::SensorState& state,
-                             qbsim::Misbehaviour misbehaviour = {}) {
-        qbsim::Config config;
-        config.state = state;
-        config.misbehaviour = misbehaviour;
-        config.linkPath = (data_.dataFolder() / "ports" / ("COM" + std::to_string(port))).string();
-        sims_.push_back(std::make_unique<qbsim::Simulator>(config));
-        sims_.back()->start();
-        return *sims_.back();
-    }
-    fs::path file(const std::string& name) const { return data_.configHome() / name; }
-
-    TempDataFolder data_;
-    std::vector<std::unique_ptr<qbsim::Simulator>> sims_;
-};
-
-// The programming sentences the sensor received, checksum and line end cut.
-std::vector<std::string> programmingSentences(const qbsim::Simulator& sim) {
-    std::vector<std::string> out;
-    for (const std::string& s : sim.sentences()) {
-        if (!s.starts_with("$RV52,*") && !s.starts_with("$RV52,REQ")) {
-            out.push_back(s.substr(0, s.find('*') + 1));
-        }
-    }
-    return out;
-}
-
-TEST_F(CliTest, ReadsEachGenerationAsText) {
+TEST_F(CliTest, ReadPrintsWhatTheSensorSentAndNothingElse) {
     struct Case {
         int generation;
-        const char* measure1;
-        const char* measure2;
+        bool json;
+        std::string expected;
     };
-    for (const Case c : {Case{2, "C1", "N1"}, Case{3, "S1", "S1"}, Case{4, "S1", "D1"}}) {
-        SCOPED_TRACE(c.generation);
+    // Generation 2 carries neither the serial number, the battery, the
+    // electronics temperature nor the channel of measurement 2.
+    const std::vector<Case> cases{
+        {2, false,
+         "port: @PORT@\n"
+         "generation: 2\n"
+         "measure1: C1 (Catch), channel 3\n"
+         "measure2: N1 (None)\n"
+         "option byte: 0x21\n"
+         "update: normal\n"
+         "show-channel: disable\n"
+         "led: only-when-pinging\n"
+         "ping: always\n"
+         "software: 2.10\n"},
+        {2, true,
+         R"({"schema":1,"port":"@PORT@","generation":2,)"
+         R"("measurements":[{"type":"C1","name":"Catch","channel":3},)"
+         R"({"type":"N1","name":"None","channel":null}],"option_byte":33,)"
+         R"("settings":{"measure1":"C1","measure2":"N1","channel1":3,"update":"normal",)"
+         R"("show-channel":"disable","led":"only-when-pinging","ping":"always"},)"
+         R"("serial":null,"software":"2.10","fpga":null,"functions":null,)"
+         R"("battery":{"type":null,"capacity_mah":null,"voltage_v":null,"temperature_c":null},)"
+         R"("electronics_temperature_c":null})"
+         "\n"},
+        {3, false,
+         "port: @PORT@\n"
+         "generation: 3\n"
+         "measure1: S1 (Spread), channel 2\n"
+         "measure2: S1 (Spread), channel 3\n"
+         "option byte: 0x01\n"
+         "update: 0x00\n"
+         "show-channel: disable\n"
+         "led: only-when-pinging\n"
+         "ping: always\n"
+         "remote: 1-and-3\n"
+         "serial: 3021\n"
+         "software: 1.10\n"
+         "battery: B, 1800 mAh, 3.28 V, 20.0 C\n"
+         "electronics temperature: 21.0 C\n"},
+        {4, false,
+         "port: @PORT@\n"
+         "generation: 4\n"
+         "measure1: S1 (Spread), channel 2\n"
+         "measure2: D1 (Depth 300m), channel 16\n"
+         "option byte: 0x28\n"
+         "update: normal\n"
+         "show-channel: enable\n"
+         "led: startup-only\n"
+         "ping: always\n"
+         "remote: 1\n"
+         "serial: 4711\n"
+         "software: 1.02\n"
+         "fpga: function 1, version 2\n"
+         "functions: S1 S2 D1 D2 D3 T1 R1\n"
+         "battery: B, 2600 mAh, 3.31 V, 20.0 C\n"
+         "electronics temperature: 21.0 C\n"},
+        {4, true,
+         R"({"schema":1,"port":"@PORT@","generation":4,)"
+         R"("measurements":[{"type":"S1","name":"Spread","channel":2},)"
+         R"({"type":"D1","name":"Depth 300m","channel":16}],"option_byte":40,)"
+         R"("settings":{"measure1":"S1","measure2":"D1","channel1":2,"channel2":16,)"
+         R"("update":"normal","show-channel":"enable","led":"startup-only","ping":"always",)"
+         R"("remote":"1"},"serial":4711,"software":"1.02","fpga":{"function":1,"version":2},)"
+         R"("functions":["S1","S2","D1","D2","D3","T1","R1"],)"
+         R"("battery":{"type":"B","capacity_mah":2600,"voltage_v":3.31,"temperature_c":20.0},)"
+         R"("electronics_temperature_c":21.0})"
+         "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.generation) + (c.json ? " json" : " text"));
         qbsim::SensorState state = qbsim::defaultState(c.generation);
-        state.serialNumber = 4242;
-        sensor(c.generation, state);
-        const CliRun run = runCli({"read", "--port", std::to_string(c.generation)});
-        ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_NE(run.out.find("generation: " + std::to_string(c.generation) + "\n"),
-                  std::string::npos)
-            << run.out;
-        EXPECT_NE(run.out.find(std::string("measure1: ") + c.measure1), std::string::npos)
-            << run.out;
-        EXPECT_NE(run.out.find(std::string("measure2: ") + c.measure2), std::string::npos)
-            << run.out;
-        // Generation 2 carries no serial number: the decoder gives 1.
-        EXPECT_NE(run.out.find(c.generation == 2 ? "serial: 1\n" : "serial: 4242\n"),
-                  std::string::npos)
-            << run.out;
-    }
-}
-
-TEST_F(CliTest, ReadsAsOneJsonObject) {
-    qbsim::SensorState state = qbsim::defaultState(4);
-    state.serialNumber = 777;
-    state.swVersion = "2.05";
-    state.m[0] = {'S', 1, 5, 0x30};
-    state.m[1] = {'D', 1, 6, 0x30};
-    sensor(1, state);
-    const CliRun run = runCli({"read", "--port", "1", "--json"});
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(lines(run.out).size(), 1u);
-    EXPECT_EQ(run.out.rfind("{\"port\":\"COM1 (", 0), 0u) << run.out;
-    for (const char* part :
-         {"\"generation\":4", "\"measurements\":[{\"type\":\"S1\"", "\"channel\":5}",
-          "{\"type\":\"D1\"", "\"channel\":6}]", "\"option_byte\":48", "\"serial\":777",
-          "\"software\":\"2.05\"", "\"update\":\"fast\"", "\"led\":\"startup-only\"",
-          "\"settings\":{\"measure1\":\"S1\",\"measure2\":\"D1\""}) {
-        EXPECT_NE(run.out.find(part), std::string::npos) << part << " in " << run.out;
+        // What generation 2 cannot send must not show up as if it had.
+        state.serialNumber = c.generation == 2 ? 4242 : state.serialNumber;
+        const int port = static_cast<int>(sims_.size()) + 1;
+        const qbsim::Simulator& sim = sensor(port, state);
+        std::vector<std::string> args{"read", "--port", std::to_string(port)};
+        if (c.json) {
+            args.emplace_back("--json");
+        }
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.out, withPort(c.expected, sim, port));
     }
 }
 
@@ -317,7 +253,7 @@ TEST_F(CliTest, BatchProgramsThreeSensorsAndLogsEachRow) {
         EXPECT_EQ(f[3], "S1+D1");
         EXPECT_EQ(f[4], "4");
         EXPECT_EQ(f[5], "9");
-        EXPECT_EQ(f[6], "18"); // 0x28 with update=slow, as the window sends it
+        EXPECT_EQ(f[6], "0x18"); // 0x28 with update=slow, as the window sends it
         EXPECT_EQ(f[7], "OK");
         EXPECT_EQ(f[8], "");
     }
@@ -330,17 +266,8 @@ TEST_F(CliTest, CtrlCInABatchKeepsTheFinishedRowsAndAWholeFile) {
     qbsim::Simulator& sim = sensor(1, lineSensor());
     qbsim::SensorLine line(sim, {lineSensor(), lineSensor(), lineSensor()});
     const fs::path log = file("stopped.csv");
-    std::vector<std::string> args{program(),       "batch", "--port", "1",
-                                  "--serial-from", "50",    "--log",  log.string()};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        std::vector<char*> argv = argvOf(args);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
+    const pid_t pid =
+        startCli({"batch", "--port", "1", "--serial-from", "50", "--log", log.string()});
     // Interrupt while the second sensor is being waited for.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (lines(readFile(log)).size() < 2 && std::chrono::steady_clock::now() < deadline) {
@@ -391,19 +318,117 @@ TEST_F(CliTest, ErrorsNameThePortAndWhatToCheck) {
     EXPECT_EQ(absent.code, 2);
     EXPECT_EQ(absent.err.rfind("qb-sensor: COM5 (", 0), 0u) << absent.err;
     EXPECT_EQ(lines(absent.err).size(), 1u) << absent.err;
-    qbsim::Misbehaviour silent;
-    silent.silent = true;
-    sensor(1, qbsim::defaultState(4), silent);
-    const CliRun quiet = runCli({"read", "--port", "1"});
-    EXPECT_EQ(quiet.code, 3);
-    EXPECT_NE(quiet.err.find("the sensor does not answer"), std::string::npos) << quiet.err;
-    EXPECT_NE(quiet.err.find("check the special cable, the battery and the water switch"),
-              std::string::npos)
-        << quiet.err;
     const CliRun help = runCli({"batch", "--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("usage: qb-sensor batch", 0), 0u) << help.out;
     EXPECT_EQ(runCli({"frobnicate"}).code, 1);
+}
+
+TEST_F(CliTest, AFailedReadSaysWhetherTheAnswerWasMissingOrGarbled) {
+    struct Case {
+        const char* name;
+        qbsim::Misbehaviour misbehaviour;
+        std::string expected;
+    };
+    const std::string garbled =
+        "qb-sensor: @PORT@: the sensor's answer was garbled (Checksum error in answer in "
+        "comReceive()); check the cable and its plugs and keep it away from interference "
+        "(motors, radio transmitters); try again\n";
+    const std::vector<Case> cases{
+        {"no answer",
+         {.silent = true},
+         "qb-sensor: @PORT@: the sensor does not answer (RS232 library error in ComRdByte()); "
+         "check the special cable, the battery and the water switch\n"},
+        {"status with a bad checksum",
+         {.badChecksum = true, .applyTo = qbsim::StatusAnswer},
+         garbled},
+        {"function list with a bad checksum",
+         {.badChecksum = true, .applyTo = qbsim::FunctionAnswer},
+         garbled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = static_cast<int>(sims_.size()) + 1;
+        const qbsim::Simulator& sim = sensor(port, qbsim::defaultState(4), c.misbehaviour);
+        const CliRun run = runCli({"read", "--port", std::to_string(port)});
+        EXPECT_EQ(run.code, 3);
+        EXPECT_EQ(run.err, withPort(c.expected, sim, port));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The status requests the sensor received: the looks at it.
+std::size_t looks(const qbsim::Simulator& sim) {
+    std::size_t count = 0;
+    for (const std::string& s : sim.sentences()) {
+        count += s == "$RV52,*2F\r\n" ? 1 : 0;
+    }
+    return count;
+}
+
+// A byte the sensor sends outside any answer (line noise, a late answer)
+// waits in the input queue; read as the echo of the next request, it would
+// leave every later answer one byte behind.
+TEST_F(CliTest, AStrayByteOnTheLineSpoilsNoLaterExchange) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int strayByteAfter; // answers
+        std::vector<std::string> received;
+    };
+    const std::vector<Case> cases{
+        {"read, stray byte after the status answer",
+         {"read"},
+         1,
+         {"$RV52,*2F\r\n", "$RV52,REQ,2*77\r\n"}},
+        {"program, stray byte after the look at the sensor",
+         {"program", "--set", "channel2=12", "--profile", "user"},
+         2,
+         {"$RV52,*2F\r\n", "$RV52,REQ,2*77\r\n", "$RV52,S1,02,28,D1,12,28,00*39\r\n",
+          "$RV52,REQ,2*77\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = static_cast<int>(sims_.size()) + 1;
+        const qbsim::Simulator& sim =
+            sensor(port, qbsim::defaultState(4), {.strayByteAfter = c.strayByteAfter});
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--port", std::to_string(port)});
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(sim.sentences(), c.received);
+    }
+}
+
+TEST_F(CliTest, AStrayByteDuringABatchDoesNotStallIt) {
+    // The byte follows the first status answer, with the sensor still on the cable.
+    qbsim::Simulator& sim = sensor(1, lineSensor(), {.strayByteAfter = 1});
+    qbsim::SensorLine line(sim, {lineSensor()});
+    const fs::path log = file("stray.csv");
+    const pid_t pid = startCli(
+        {"batch", "--port", "1", "--serial-from", "300", "--log", log.string(), "--count", "2"});
+    // Two sensors take about six looks; a batch that has lost step looks at
+    // the cable for ever and is stopped (Ctrl-C) after twenty.
+    int status = 0;
+    bool interrupted = false;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (!interrupted && looks(sim) > 20) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_FALSE(interrupted);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::vector<std::string> rows = lines(readFile(log));
+    ASSERT_EQ(rows.size(), 3u) << readFile(log);
+    EXPECT_EQ(rows[1].substr(19), ",COM1,300,S1+D1,2,16,0x28,OK,");
+    EXPECT_EQ(rows[2].substr(19), ",COM1,301,S1+D1,2,16,0x28,OK,");
+    EXPECT_EQ(programmingSentences(sim),
+              (std::vector<std::string>{"$RV52,S1,02,28,D1,16,28,00,00300*",
+                                        "$RV52,S1,02,28,D1,16,28,00,00301*"}));
+    EXPECT_EQ(line.plugged(), 2);
 }
 
 } // namespace
