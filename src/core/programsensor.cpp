@@ -6,6 +6,8 @@
 #include "i18n/strings.h"
 #include "link/comlink.h"
 #include "model/configrules.h"
+#include "model/profiles.h"
+#include "model/programcheck.h"
 #include "model/verify.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
@@ -19,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,17 @@ bool sameChannelRefused(const SensorRecord& r) {
     return m1.channel == m2.channel && !exempt;
 }
 
+// What the model refuses to program into the sensor as read: the form's
+// controls keep to the same rules, so this stops only a fault of theirs.
+std::optional<ProgramRefusal> modelRefusal(const SensorRecord& toProgram) {
+    SensorRecord screenOf = toProgram;
+    auto screen = std::make_unique<SensorTypeConfig>();
+    if (getSensorTypeConfig(screenOf, *screen) != 0) {
+        return std::nullopt; // the sentence builder reports the combination
+    }
+    return refusalToProgram(QBSENSOR, toProgram, *screen, getCurrentProfile());
+}
+
 int programSteps(int panel, int control, int eventData1, int eventData2) {
     std::string text;
     if (const int result = getStringItemText(STR_PROGRAMMING_SENSOR, text); result != 0) {
@@ -152,6 +166,12 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
     if (const int result = comCreateProgramString(toProgram, sentence); result != 0) {
         rereadAndReport(panel, progress);
         return result;
+    }
+    if (const auto refusal = modelRefusal(toProgram)) {
+        printDebug("Not sent: " + refusal->reason);
+        rereadSilently(panel);
+        showProgrammingError(progress, STR_INVALID_COMBINATION);
+        return 1;
     }
     SensorRecord readBack = QBSENSOR;
     if (const int result = exchangeProgram(progress, sentence, readBack); result != 0) {
