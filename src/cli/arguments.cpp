@@ -1,56 +1,58 @@
 #include "cli/arguments.h"
 
 #include <array>
-#include <string_view>
 
 namespace {
 
-struct CommandHelp {
+struct OptionSpelling {
     std::string_view name;
-    std::string_view text;
+    Option option;
+    bool takesValue;
 };
 
-constexpr std::array<CommandHelp, 6> kHelp{{
-    {"ports", "usage: qb-sensor ports\n"
-              "Lists the serial ports COM1 to COM50 that lead to a device, with the device,\n"
-              "its /dev/serial/by-id names, and whether it is free or in use.\n"},
-    {"read", "usage: qb-sensor read [--port N|DEVICE] [--json]\n"
-             "Wakes the sensor as the window does, reads it and prints its settings and\n"
-             "information; --json prints one JSON object (fields in the README).\n"},
-    {"program",
-     "usage: qb-sensor program [--port N|DEVICE] --set KEY=VALUE ... [--profile P] [--serial N]\n"
-     "Reads the sensor, applies the changes through the configuration rules of its type,\n"
-     "programs it and verifies the read-back field by field (exit 0 only when it matches).\n"
-     "Keys: measure1 measure2 channel1 channel2 update show-channel led ping remote vimbo\n"
-     "number listening. P: user, distributor or factory. --serial needs the factory profile.\n"},
-    {"save", "usage: qb-sensor save [--port N|DEVICE] FILE\n"
-             "Reads the sensor and writes its settings to FILE (INI text, see the README).\n"},
-    {"apply", "usage: qb-sensor apply [--port N|DEVICE] [--profile P] FILE\n"
-              "Programs the sensor with the settings of FILE and verifies it; a sensor of\n"
-              "another generation or of a type that cannot take the file's measurements is\n"
-              "refused before anything is sent.\n"},
-    {"batch", "usage: qb-sensor batch [--port N|DEVICE] --serial-from N [--profile factory]\n"
-              "                       [--apply FILE] --log FILE.csv [--count N]\n"
-              "Waits for each sensor in turn, gives it the next free serial number (never one in\n"
-              "the log), the settings of FILE, programs and verifies it, appends a CSV row and\n"
-              "waits for it to be disconnected and the next one connected. Ctrl-C stops after\n"
-              "the sensor at hand; --count stops after N sensors.\n"},
+constexpr std::array<OptionSpelling, 12> kSpellings{{
+    {"--help", Option::Help, false},
+    {"-h", Option::Help, false},
+    {"--port", Option::Port, true},
+    {"--json", Option::Json, false},
+    {"--set", Option::Set, true},
+    {"--profile", Option::Profile, true},
+    {"--serial", Option::Serial, true},
+    {"--serial-from", Option::SerialFrom, true},
+    {"--apply", Option::Apply, true},
+    {"--log", Option::Log, true},
+    {"--count", Option::Count, true},
+    {"--retype", Option::Retype, false},
 }};
 
-constexpr std::string_view kOverview =
-    "usage: qb-sensor COMMAND [OPTIONS]\n"
-    "Reads, programs, clones and batch-programs QB sensors over the serial cable.\n"
-    "Commands: ports, read, program, save, apply, batch. qb-sensor COMMAND --help for more.\n"
-    "--port takes a port number (3 or COM3) or a device; without it the window's port.\n"
-    "Exit codes: 0 done, 1 wrong arguments, 2 port cannot be opened, 3 sensor does not\n"
-    "answer, 4 refused before sending, 5 read-back differs, 6 file error, 7 data folder.\n";
+const OptionSpelling* spellingOf(std::string_view text) {
+    for (const OptionSpelling& s : kSpellings) {
+        if (s.name == text) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
 
-Failure number(const std::string& option, const std::string& text, int& value) {
+Failure wholeNumber(std::string_view option, const std::string& text, int& value) {
     if (text.empty() || text.size() > 9 ||
         text.find_first_not_of("0123456789") != std::string::npos) {
-        return {EXIT_USAGE, option + " " + text + ": expected a whole number"};
+        return {EXIT_USAGE, std::string(option) + " " + text + ": expected a whole number"};
     }
     value = std::stoi(text);
+    return {};
+}
+
+Failure serialNumber(std::string_view option, const std::string& text, std::optional<int>& out) {
+    int value = 0;
+    if (Failure f = wholeNumber(option, text, value)) {
+        return f;
+    }
+    if (value > kHighestSerialNumber) {
+        return {EXIT_USAGE, std::string(option) + " " + text +
+                                ": serial numbers run from 0 to 99999 (five digits)"};
+    }
+    out = value;
     return {};
 }
 
@@ -65,95 +67,85 @@ Failure profileNumber(const std::string& text, int& profile) {
     return {EXIT_USAGE, "--profile " + text + ": expected user, distributor or factory"};
 }
 
+Failure takeValue(Option option, const std::string& value, Arguments& out) {
+    const std::string_view name = optionName(option);
+    switch (option) {
+    case Option::Port:
+        out.port = value;
+        return {};
+    case Option::Set: {
+        Setting s;
+        Failure f = parseSetting(value, s);
+        out.settings.push_back(s);
+        return f;
+    }
+    case Option::Profile:
+        return profileNumber(value, out.profile);
+    case Option::Serial:
+        return serialNumber(name, value, out.serial);
+    case Option::SerialFrom:
+        return serialNumber(name, value, out.serialFrom);
+    case Option::Apply:
+        out.applyFile = value;
+        return {};
+    case Option::Log:
+        out.logFile = value;
+        return {};
+    case Option::Count:
+        return wholeNumber(name, value, out.count);
+    default:
+        return {};
+    }
+}
+
+void takeFlag(Option option, Arguments& out) {
+    if (option == Option::Help) {
+        out.help = true;
+    } else if (option == Option::Json) {
+        out.json = true;
+    } else if (option == Option::Retype) {
+        out.retype = true;
+    }
+}
+
 } // namespace
 
-std::string helpText(const std::string& command) {
-    for (const CommandHelp& help : kHelp) {
-        if (help.name == command) {
-            return std::string(help.text);
+std::string_view optionName(Option option) {
+    for (const OptionSpelling& s : kSpellings) {
+        if (s.option == option && s.name.size() > 2) {
+            return s.name;
         }
     }
-    return std::string(kOverview);
+    return {};
 }
 
 Failure parseArguments(const std::vector<std::string>& args, Arguments& out) {
     out = {};
-    std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const auto value = [&](std::string& v) -> Failure {
-            if (i + 1 >= args.size()) {
-                return {EXIT_USAGE, a + ": a value must follow"};
+        const OptionSpelling* spelling = spellingOf(a);
+        if (spelling == nullptr) {
+            if (a.size() > 1 && a[0] == '-') {
+                return {EXIT_USAGE, a + ": unknown option"};
             }
-            v = args[++i];
-            return {};
-        };
-        std::string v;
-        Failure f;
-        if (a == "--help" || a == "-h") {
-            out.help = true;
-        } else if (a == "--json") {
-            out.json = true;
-        } else if (a == "--port") {
-            f = value(out.port);
-        } else if (a == "--set") {
-            Setting s;
-            if (!(f = value(v))) {
-                f = parseSetting(v, s);
-                out.settings.push_back(s);
+            if (out.command.empty()) {
+                out.command = a;
+            } else {
+                out.files.push_back(a);
             }
-        } else if (a == "--profile") {
-            if (!(f = value(v))) {
-                f = profileNumber(v, out.profile);
-            }
-        } else if (a == "--serial" || a == "--serial-from" || a == "--count") {
-            int n = 0;
-            if (!(f = value(v)) && !(f = number(a, v, n))) {
-                if (a == "--serial") {
-                    out.serial = n;
-                } else if (a == "--serial-from") {
-                    out.serialFrom = n;
-                } else {
-                    out.count = n;
-                }
-            }
-        } else if (a == "--apply") {
-            f = value(out.applyFile);
-        } else if (a == "--log") {
-            f = value(out.logFile);
-        } else if (a.size() > 1 && a[0] == '-') {
-            f = {EXIT_USAGE, a + ": unknown option"};
-        } else {
-            positional.push_back(a);
+            continue;
         }
-        if (f) {
+        out.given |= optionsOf(spelling->option);
+        if (!spelling->takesValue) {
+            takeFlag(spelling->option, out);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            return {EXIT_USAGE, a + ": a value must follow"};
+        }
+        if (Failure f = takeValue(spelling->option, args[++i], out)) {
             return f;
         }
-    }
-    if (positional.empty()) {
-        out.command = "help";
-        return out.help ? Failure{} : Failure{EXIT_USAGE, "a command is missing"};
-    }
-    out.command = positional[0];
-    const bool takesFile = out.command == "save" || out.command == "apply";
-    if (out.help) {
-        return {};
-    }
-    if (helpText(out.command) == kOverview) {
-        return {EXIT_USAGE, out.command + ": unknown command"};
-    }
-    if (positional.size() != (takesFile ? 2u : 1u)) {
-        return {EXIT_USAGE, out.command + (takesFile ? ": one FILE is expected"
-                                                     : ": unexpected " + positional.back())};
-    }
-    if (takesFile) {
-        out.file = positional[1];
-    }
-    if (out.command == "program" && out.settings.empty() && !out.serial) {
-        return {EXIT_USAGE, "program: nothing to change; give --set KEY=VALUE or --serial N"};
-    }
-    if (out.command == "batch" && (!out.serialFrom || out.logFile.empty())) {
-        return {EXIT_USAGE, "batch: --serial-from N and --log FILE.csv are needed"};
     }
     return {};
 }

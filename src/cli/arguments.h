@@ -1,28 +1,58 @@
-// The command line: a command and its options.
+// The command line: a command, its files and its options. Parsing checks
+// the form of each option; which options a command takes is the command
+// table's business (cli/commands.h).
 #pragma once
 
 #include "cli/changes.h"
+#include "model/programcheck.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+enum class Option {
+    Help,       // --help, -h
+    Port,       // --port N|DEVICE
+    Json,       // --json
+    Set,        // --set KEY=VALUE
+    Profile,    // --profile user|distributor|factory
+    Serial,     // --serial N
+    SerialFrom, // --serial-from N
+    Apply,      // --apply FILE
+    Log,        // --log FILE.csv
+    Count,      // --count N
+    Retype,     // --retype
+};
+inline constexpr unsigned kOptionCount = 11;
+// A set of options, one bit each.
+using Options = std::uint32_t;
+
+constexpr Options optionsOf(auto... options) {
+    return (Options{0} | ... | (Options{1} << static_cast<unsigned>(options)));
+}
+
 struct Arguments {
-    std::string command;           // ports, read, program, save, apply, batch, help
-    std::string port;              // --port: number, COM<n> or device; empty: the setup file's
-    bool json = false;             // read --json
-    std::vector<Setting> settings; // program --set key=value
-    int profile = -1;              // --profile; -1: the setup file's
-    std::optional<int> serial;     // program --serial N
-    std::string file;              // save FILE, apply FILE
-    std::optional<int> serialFrom; // batch --serial-from N
-    std::string applyFile;         // batch --apply FILE
-    std::string logFile;           // batch --log FILE.csv
-    int count = 0;                 // batch --count N (0: until Ctrl-C)
-    bool help = false;
+    std::string command;            // the first word that is not an option
+    std::vector<std::string> files; // the words after it
+    Options given = 0;              // the options on the command line
+    std::string port;               // --port: number, COM<n> or device; empty: the setup file's
+    bool json = false;              // --json
+    std::vector<Setting> settings;  // --set key=value
+    int profile = -1;               // --profile; -1: the setup file's
+    std::optional<int> serial;      // --serial N
+    std::optional<int> serialFrom;  // --serial-from N
+    std::string applyFile;          // --apply FILE
+    std::string logFile;            // --log FILE.csv
+    int count = 0;                  // --count N (0: until Ctrl-C)
+    bool retype = false;            // --retype
+    bool help = false;              // --help
+
+    bool has(Option option) const { return (given & optionsOf(option)) != 0; }
 };
 
 // Parses the arguments after the program name; a failure carries EXIT_USAGE.
 Failure parseArguments(const std::vector<std::string>& args, Arguments& out);
-// The help text of a command ("" or unknown: the overview).
-std::string helpText(const std::string& command);
+// "--serial-from"
+std::string_view optionName(Option option);

@@ -101,40 +101,31 @@ Failure refused(const Key& key, const std::string& value, const std::string& why
     return {EXIT_REFUSED, std::string(key.name) + "=" + value + " refused: " + why};
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The window's form, in values: the sensor as read, the screen its
 // measurements choose and what the form's fields hold.
 struct Form {
     SensorRecord read;
     FormValues values;
+    FormValues shown; // as the screen was shown, before the changes
+
     std::unique_ptr<SensorTypeConfig> config = std::make_unique<SensorTypeConfig>();
 };
 
-std::string codeOf(const Measurement& m) {
-    return std::string(1, m.type) + std::to_string(m.variant);
+// The record the form's values program now.
+SensorRecord formRecord(const Form& form) {
+    return recordToProgram(form.read, withSharedBitsSettled(form.values, form.shown));
 }
 
 // Builds the screen of the form's measurements and shows `record` on it, as
 // the window does when the sensor is read and when another type is chosen.
 Failure showOnScreen(Form& form, SensorRecord record) {
     if (getSensorTypeConfig(record, *form.config) != 0) {
-        return {EXIT_REFUSED, "the measurements " + codeOf(record.measurement[0]) + " and " +
-                                  codeOf(record.measurement[1]) +
+        return {EXIT_REFUSED, "the measurements " + measurementCode(record.measurement[0]) +
+                                  " and " + measurementCode(record.measurement[1]) +
                                   " have no configuration on this sensor"};
     }
     form.values = formValuesOf(record, offersOf(*form.config));
+    form.shown = form.values;
     return {};
 }
 
@@ -142,7 +133,7 @@ Failure showOnScreen(Form& form, SensorRecord record) {
 // new screen; its channels follow that screen, as a channel the sensor
 // reported for the old type says nothing about the new.
 Failure changeScreen(Form& form) {
-    SensorRecord record = recordToProgram(form.read, form.values);
+    SensorRecord record = formRecord(form);
     putMeasurementsInOrder(record);
     if (Failure f = showOnScreen(form, record)) {
         return f;
@@ -163,8 +154,41 @@ std::string currentValue(const FormValues& values, const Key& key) {
     case Kind::Channel:
         return std::to_string(*byteItem(values, key.item));
     case Kind::Ring:
+        // A KD318 channel that is none of its numbers is named as the window names it.
+        if (key.item == GUI_NUMBER && values.number == kKd318OtherChannel &&
+            !values.numberText.empty()) {
+            return values.numberText;
+        }
         return valueName(key.item, *byteItem(values, key.item));
     }
+    return {};
+}
+
+// Whether the form programs what the item holds: two values apart in every
+// bit give two different records.
+bool readBack(const Form& form, int item) {
+    for (const std::uint8_t apart : {0xC0, 0x3F}) {
+        FormValues low = form.values;
+        FormValues high = form.values;
+        *byteItem(low, item) = 0;
+        *byteItem(high, item) = apart;
+        if (!programsAlike(recordToProgram(form.read, low), recordToProgram(form.read, high))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A ring or channel set to `byte`; refused when the form would not program
+// it, as a ring the screen shows for a type pair whose sentence takes its
+// bits from another ring.
+Failure setByte(Form& form, const Key& key, const std::string& value, std::uint8_t byte) {
+    if (byte != *byteItem(form.values, key.item) && !readBack(form, key.item)) {
+        return refused(key, value,
+                       "a sensor measuring " + form.values.measure1 + "+" + form.values.measure2 +
+                           " is not programmed with this setting");
+    }
+    *byteItem(form.values, key.item) = byte;
     return {};
 }
 
@@ -172,7 +196,7 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
     const ConfigItem& item = form.config->items[static_cast<std::size_t>(key.item)];
     // Asking for what the sensor holds already changes nothing, whatever the
     // profile allows (a settings file names every setting).
-    if (sameName(currentValue(form.values, key), value) &&
+    if (sameSettingValue(currentValue(form.values, key), value) &&
         (key.kind == Kind::Measure || shown(key, item))) {
         return {};
     }
@@ -185,7 +209,7 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
     if (key.kind == Kind::Measure) {
         for (int i = 0; i < item.count && i < kRingEntries; ++i) {
             const std::string_view code = textOf(item.entries[static_cast<std::size_t>(i)].code);
-            if (sameName(code, value) && code.size() >= 2) {
+            if (sameSettingValue(code, value) && code.size() >= 2) {
                 (key.item == GUI_MEASURE_1 ? form.values.measure1 : form.values.measure2) = code;
                 return changeScreen(form);
             }
@@ -195,15 +219,14 @@ Failure applyOne(Form& form, const Key& key, const std::string& value, int profi
                             value.find_first_not_of("0123456789") == std::string::npos;
         const int channel = digits ? std::stoi(value) : -1;
         if (channel >= item.minimum && channel <= item.maximum) {
-            *byteItem(form.values, key.item) = static_cast<std::uint8_t>(channel);
-            return {};
+            return setByte(form, key, value, static_cast<std::uint8_t>(channel));
         }
     } else {
         for (int i = 0; i < item.count && i < kRingEntries; ++i) {
             const std::uint8_t v = item.entries[static_cast<std::size_t>(i)].value;
-            if (sameName(valueName(key.item, v), value) || sameName(hexValue(v), value)) {
-                *byteItem(form.values, key.item) = v;
-                return {};
+            if (sameSettingValue(valueName(key.item, v), value) ||
+                sameSettingValue(hexValue(v), value)) {
+                return setByte(form, key, value, v);
             }
         }
     }
@@ -244,7 +267,7 @@ Failure applySettings(SensorRecord& record, const std::vector<Setting>& settings
             }
         }
     }
-    record = recordToProgram(form.read, form.values);
+    record = formRecord(form);
     return {};
 }
 
@@ -254,8 +277,8 @@ std::vector<Setting> settingsOf(const SensorRecord& record, const SensorTypeConf
     for (const Key& key : kKeys) {
         const ConfigItem& item = config.items[static_cast<std::size_t>(key.item)];
         if (key.kind == Kind::Measure) {
-            out.emplace_back(key.name,
-                             codeOf(record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1]));
+            out.emplace_back(
+                key.name, measurementCode(record.measurement[key.item == GUI_MEASURE_1 ? 0 : 1]));
         } else if (shown(key, item)) {
             out.emplace_back(key.name, currentValue(values, key));
         }
@@ -275,4 +298,21 @@ std::string valueName(int item, std::uint8_t value) {
         }
     }
     return label.empty() ? hexValue(value) : label;
+}
+
+std::string measurementCode(const Measurement& m) {
+    return std::string(1, m.type) + std::to_string(m.variant);
+}
+
+bool sameSettingValue(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }

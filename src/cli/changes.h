@@ -9,6 +9,7 @@
 #include "model/sensortypes.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,3 +25,7 @@ Failure applySettings(SensorRecord& record, const std::vector<Setting>& settings
 std::vector<Setting> settingsOf(const SensorRecord& record, const SensorTypeConfig& config);
 // The name of a ring value ("fast"), or its hexadecimal value when it has none.
 std::string valueName(int item, std::uint8_t value);
+// "D1": a measurement's type code.
+std::string measurementCode(const Measurement& m);
+// Setting values compare without regard to case ("S1" and "s1").
+bool sameSettingValue(std::string_view a, std::string_view b);

@@ -1,21 +1,27 @@
 #include "cli/commands.h"
 
 #include "cli/batchlog.h"
+#include "cli/interrupt.h"
 #include "cli/report.h"
 #include "cli/session.h"
 #include "cli/settingsfile.h"
 #include "link/portlist.h"
 #include "link/rs232.h"
 #include "link/uart.h"
+#include "model/configrules.h"
 #include "model/profiles.h"
+#include "model/programcheck.h"
 #include "reporting/errorrecord.h"
 #include "settings/setup.h"
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,10 +90,28 @@ Failure connect(Session& session, SensorRecord& record, SensorTypeConfig& config
     return session.read(record, config);
 }
 
-int programAndReport(Session& session, const SensorRecord& toProgram, std::ostream& out,
-                     std::ostream& err) {
+// Programs and verifies what the model lets go to the sensor read as
+// `read`; an interrupt in between leaves the sensor's state unknown.
+Failure programSensor(Session& session, const SensorRecord& read, const SensorRecord& toProgram,
+                      SensorRecord& readBack) {
+    SensorRecord screenOf = toProgram;
+    auto screen = std::make_unique<SensorTypeConfig>();
+    if (getSensorTypeConfig(screenOf, *screen) == 0) {
+        if (const auto refusal = refusalToProgram(read, toProgram, *screen, getCurrentProfile())) {
+            return {EXIT_REFUSED,
+                    portName(session.port()) + ": " + refusal->reason + "; nothing was sent"};
+        }
+    }
+    setProgrammingInFlight(true);
+    Failure f = session.program(toProgram, readBack);
+    setProgrammingInFlight(false);
+    return f;
+}
+
+int programAndReport(Session& session, const SensorRecord& read, const SensorRecord& toProgram,
+                     std::ostream& out, std::ostream& err) {
     SensorRecord readBack;
-    if (Failure f = session.program(toProgram, readBack)) {
+    if (Failure f = programSensor(session, read, toProgram, readBack)) {
         return fail(err, f);
     }
     out << "programmed and verified on " << portName(session.port()) << ": " << typeCodes(readBack)
@@ -156,7 +180,7 @@ int runProgram(const Arguments& args, int port, std::ostream& out, std::ostream&
         }
         toProgram.serialNumber = *args.serial;
     }
-    return programAndReport(session, toProgram, out, err);
+    return programAndReport(session, record, toProgram, out, err);
 }
 
 int runSave(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
@@ -167,22 +191,43 @@ int runSave(const Arguments& args, int port, std::ostream& out, std::ostream& er
         return fail(err, f);
     }
     SettingsFile file{record.rs232Version + 1, settingsOf(record, *config)};
-    if (Failure f = saveSettingsFile(args.file, file)) {
+    if (Failure f = saveSettingsFile(args.files.front(), file)) {
         return fail(err, f);
     }
     out << "saved the settings of " << typeCodes(record) << " on " << portName(port) << " to "
-        << args.file << "\n";
+        << args.files.front() << "\n";
     return EXIT_OK;
 }
 
-// The file's settings on a sensor just read; refuses another generation or
-// a type whose screen cannot take them.
-Failure applyFile(const SettingsFile& file, SensorRecord& record, int profile) {
+// The measurement types the file names that differ from the sensor's, as
+// "S1+D1"; empty when the file keeps the sensor's types.
+std::string retypedTo(const SettingsFile& file, const SensorRecord& record) {
+    const std::string held[2] = {measurementCode(record.measurement[0]),
+                                 measurementCode(record.measurement[1])};
+    std::string wanted[2] = {held[0], held[1]};
+    for (const auto& [key, value] : file.settings) {
+        if (key == "measure1" || key == "measure2") {
+            wanted[key == "measure1" ? 0 : 1] = value;
+        }
+    }
+    const bool same = sameSettingValue(wanted[0], held[0]) && sameSettingValue(wanted[1], held[1]);
+    return same ? std::string() : wanted[0] + "+" + wanted[1];
+}
+
+// The file's settings on a sensor just read; refuses another generation, a
+// type whose screen cannot take them, and other measurement types than the
+// sensor's unless `retype` allows them.
+Failure applyFile(const SettingsFile& file, SensorRecord& record, int profile, bool retype) {
     const int generation = record.rs232Version + 1;
     if (file.generation != generation) {
         return {EXIT_REFUSED, "incompatible sensor: the file is for generation " +
                                   std::to_string(file.generation) +
                                   ", the sensor speaks generation " + std::to_string(generation)};
+    }
+    if (const std::string types = retypedTo(file, record); !types.empty() && !retype) {
+        return {EXIT_REFUSED, "the file's measurements " + types + " differ from the sensor's " +
+                                  typeCodes(record) +
+                                  "; --retype changes the sensor's type to the file's"};
     }
     SensorRecord changed = record;
     if (Failure f = applySettings(changed, file.settings, profile)) {
@@ -197,7 +242,7 @@ Failure applyFile(const SettingsFile& file, SensorRecord& record, int profile) {
 
 int runApply(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
     SettingsFile file;
-    if (Failure f = loadSettingsFile(args.file, file)) {
+    if (Failure f = loadSettingsFile(args.files.front(), file)) {
         return fail(err, f);
     }
     Session session(port);
@@ -206,14 +251,16 @@ int runApply(const Arguments& args, int port, std::ostream& out, std::ostream& e
     if (Failure f = connect(session, record, *config, err)) {
         return fail(err, f);
     }
-    if (Failure f = applyFile(file, record, getCurrentProfile())) {
+    SensorRecord toProgram = record;
+    if (Failure f = applyFile(file, toProgram, getCurrentProfile(), args.retype)) {
         return fail(err, {f.code, portName(port) + ": " + f.text});
     }
-    return programAndReport(session, record, out, err);
+    return programAndReport(session, record, toProgram, out, err);
 }
 
 // Waits until a sensor answers the wake-up and the status request; false
-// when stopped first.
+// when stopped first. A stop is looked at between the wake-up and the
+// request, so that it takes effect within one exchange.
 bool waitForSensor(Session& session, SensorRecord& record, SensorTypeConfig& config,
                    std::ostream& err) {
     ProgressLine line(err);
@@ -223,7 +270,7 @@ bool waitForSensor(Session& session, SensorRecord& record, SensorTypeConfig& con
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         line.show("waiting for a sensor on " + portName(session.port()) + " ... " +
                   std::to_string(waited) + " s");
-        if (!session.wake() && !session.read(record, config)) {
+        if (!session.wake() && !stopRequested() && !session.read(record, config)) {
             return true;
         }
     }
@@ -238,10 +285,46 @@ void waitForRemoval(Session& session, std::ostream& err) {
     auto config = std::make_unique<SensorTypeConfig>();
     while (!stopRequested()) {
         std::this_thread::sleep_for(kRemovalPoll);
-        if (session.read(record, *config)) {
+        if (!stopRequested() && session.read(record, *config)) {
             return;
         }
     }
+}
+
+// The lowest serial number from `from` on that the log does not hold; none
+// when the five digits of the sentence are used up.
+std::optional<int> nextFreeSerial(const std::set<int>& used, int from) {
+    int next = from;
+    while (next <= kHighestSerialNumber && used.count(next) != 0) {
+        ++next;
+    }
+    return next <= kHighestSerialNumber ? std::optional<int>(next) : std::nullopt;
+}
+
+// One sensor of a batch: the file's settings and the serial number,
+// programmed and verified; the row to log.
+BatchRow programInBatch(Session& session, const SensorRecord& record,
+                        const std::optional<SettingsFile>& file, const Arguments& args, int serial,
+                        Failure& f) {
+    SensorRecord toProgram = record;
+    if (file) {
+        f = applyFile(*file, toProgram, PROFILE_FACTORY, args.retype);
+    }
+    toProgram.serialNumber = serial;
+    SensorRecord readBack = toProgram;
+    if (!f) {
+        f = programSensor(session, record, toProgram, readBack);
+    }
+    const SensorRecord& shown = f ? toProgram : readBack;
+    return {nowText(),
+            "COM" + std::to_string(session.port()),
+            serial,
+            typeCodes(shown),
+            shown.measurement[0].channel,
+            shown.measurement[1].channel,
+            shown.optionByte,
+            !f,
+            f.text.substr(0, f.text.find('\n'))};
 }
 
 int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
@@ -258,94 +341,224 @@ int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& e
     }
     std::set<int> used;
     readLoggedSerials(args.logFile, used);
-    int next = *args.serialFrom;
     Session session(port);
     if (Failure f = session.open()) {
         return fail(err, f);
     }
     int handled = 0;
     int failed = 0;
+    int firstFailure = EXIT_OK;
     auto config = std::make_unique<SensorTypeConfig>();
     while (!stopRequested() && (args.count == 0 || handled < args.count)) {
+        const std::optional<int> serial = nextFreeSerial(used, *args.serialFrom);
+        if (!serial) {
+            out << handled << " sensor(s) handled, " << failed << " failed; log " << args.logFile
+                << "\n";
+            return fail(err, {EXIT_REFUSED,
+                              "no serial number left from " + std::to_string(*args.serialFrom) +
+                                  " to 99999; the log " + args.logFile + " holds all of them"});
+        }
         SensorRecord record;
         if (!waitForSensor(session, record, *config, err)) {
             break;
         }
-        while (used.count(next) != 0) {
-            ++next;
-        }
-        SensorRecord toProgram = record;
         Failure f;
-        if (file) {
-            f = applyFile(*file, toProgram, PROFILE_FACTORY);
-        }
-        toProgram.serialNumber = next;
-        SensorRecord readBack = toProgram;
-        if (!f) {
-            f = session.program(toProgram, readBack);
-        }
-        const SensorRecord& shown = f ? toProgram : readBack;
-        BatchRow row{nowText(),
-                     "COM" + std::to_string(port),
-                     next,
-                     typeCodes(shown),
-                     shown.measurement[0].channel,
-                     shown.measurement[1].channel,
-                     shown.optionByte,
-                     !f,
-                     f.text.substr(0, f.text.find('\n'))};
+        const BatchRow row = programInBatch(session, record, file, args, *serial, f);
         if (Failure w = appendBatchRow(args.logFile, row)) {
             return fail(err, w);
         }
-        used.insert(next);
+        used.insert(*serial);
         ++handled;
         failed += f ? 1 : 0;
-        out << row.time << " COM" << port << " serial " << next << " " << row.types << " "
+        firstFailure = firstFailure == EXIT_OK ? f.code : firstFailure;
+        out << row.time << " COM" << port << " serial " << *serial << " " << row.types << " "
             << (f ? "FAIL: " + f.text : std::string("OK")) << "\n"
             << std::flush;
-        if (args.count == 0 || handled < args.count) {
+        const bool more = args.count == 0 || handled < args.count;
+        if (more && nextFreeSerial(used, *args.serialFrom)) {
             waitForRemoval(session, err);
         }
     }
     out << handled << " sensor(s) handled, " << failed << " failed; log " << args.logFile << "\n";
-    return failed == 0 ? EXIT_OK : EXIT_VERIFY;
+    return stopRequested() ? kExitInterrupted : firstFailure;
 }
 
-} // namespace
-
-std::atomic<bool>& stopRequested() {
-    static std::atomic<bool> stop{false};
-    return stop;
-}
-
-int runCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
-    if (args.help || args.command == "help") {
-        out << helpText(args.command);
-        return EXIT_OK;
-    }
-    // A batch gives serial numbers, which only the factory profile programs.
-    const bool batch = args.command == "batch";
-    if (Failure f = initSensorTables(batch && args.profile < 0 ? PROFILE_FACTORY : args.profile)) {
-        return fail(err, f);
-    }
-    if (args.command == "ports") {
-        return runPorts(out);
-    }
+int runWithPort(const Arguments& args, std::ostream& out, std::ostream& err,
+                int (*run)(const Arguments&, int, std::ostream&, std::ostream&)) {
     int port = 0;
     if (const int r = configuredPort(args, port, err); r != EXIT_OK) {
         return r;
     }
-    if (args.command == "read") {
-        return runRead(args, port, out, err);
+    return run(args, port, out, err);
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view files; // what the command's words after it name
+    std::size_t fileCount;  // how many it takes
+    Options options;        // the options it takes besides --help
+    Options required;       // of those, the ones it cannot do without
+    int (*run)(const Arguments&, std::ostream&, std::ostream&);
+    std::string_view help;
+};
+
+int runPortsCommand(const Arguments&, std::ostream& out, std::ostream&) {
+    return runPorts(out);
+}
+
+int runReadCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runWithPort(args, out, err, runRead);
+}
+
+int runProgramCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    if (args.settings.empty() && !args.serial) {
+        return fail(err,
+                    {EXIT_USAGE, "program: nothing to change; give --set KEY=VALUE or --serial N"});
     }
-    if (args.command == "program") {
-        return runProgram(args, port, out, err);
+    return runWithPort(args, out, err, runProgram);
+}
+
+int runSaveCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runWithPort(args, out, err, runSave);
+}
+
+int runApplyCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runWithPort(args, out, err, runApply);
+}
+
+int runBatchCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    return runWithPort(args, out, err, runBatch);
+}
+
+int runHelpCommand(const Arguments& args, std::ostream& out, std::ostream&) {
+    out << helpText(args.files.empty() ? std::string() : args.files.front());
+    return EXIT_OK;
+}
+
+constexpr std::array<Command, 7> kCommands{{
+    {"ports", "", 0, 0, 0, runPortsCommand,
+     "usage: qb-sensor ports\n"
+     "Lists the serial ports COM1 to COM50 that lead to a device, with the device,\n"
+     "its /dev/serial/by-id names, and whether it is free or in use.\n"},
+    {"read", "", 0, optionsOf(Option::Port, Option::Json), 0, runReadCommand,
+     "usage: qb-sensor read [--port N|DEVICE] [--json]\n"
+     "Wakes the sensor as the window does, reads it and prints its settings and\n"
+     "information; --json prints one JSON object (fields in the README).\n"},
+    {"program", "", 0, optionsOf(Option::Port, Option::Set, Option::Profile, Option::Serial), 0,
+     runProgramCommand,
+     "usage: qb-sensor program [--port N|DEVICE] --set KEY=VALUE ... [--profile P] [--serial N]\n"
+     "Reads the sensor, applies the changes through the configuration rules of its type,\n"
+     "programs it and verifies the read-back field by field (exit 0 only when it matches).\n"
+     "Keys: measure1 measure2 channel1 channel2 update show-channel led ping remote vimbo\n"
+     "number listening. P: user, distributor or factory. --serial N (0 to 99999) needs\n"
+     "the factory profile and a sensor of generation 3 or 4.\n"},
+    {"save", "FILE", 1, optionsOf(Option::Port), 0, runSaveCommand,
+     "usage: qb-sensor save [--port N|DEVICE] FILE\n"
+     "Reads the sensor and writes its settings to FILE (INI text, see the README).\n"},
+    {"apply", "FILE", 1, optionsOf(Option::Port, Option::Profile, Option::Retype), 0,
+     runApplyCommand,
+     "usage: qb-sensor apply [--port N|DEVICE] [--profile P] [--retype] FILE\n"
+     "Programs the sensor with the settings of FILE and verifies it; a sensor of\n"
+     "another generation or of a type that cannot take the file's measurements is\n"
+     "refused before anything is sent, and so is one whose measurement types differ\n"
+     "from the file's unless --retype is given.\n"},
+    {"batch", "", 0,
+     optionsOf(Option::Port, Option::SerialFrom, Option::Profile, Option::Apply, Option::Log,
+               Option::Count, Option::Retype),
+     optionsOf(Option::SerialFrom, Option::Log), runBatchCommand,
+     "usage: qb-sensor batch [--port N|DEVICE] --serial-from N [--profile factory]\n"
+     "                       [--apply FILE [--retype]] --log FILE.csv [--count N]\n"
+     "Waits for each sensor in turn, gives it the next free serial number (never one in\n"
+     "the log; 0 to 99999), the settings of FILE, programs and verifies it, appends a CSV\n"
+     "row and waits for it to be disconnected and the next one connected. A sensor whose\n"
+     "measurement types differ from FILE's is refused unless --retype is given.\n"
+     "Ctrl-C stops after the exchange at hand (exit 130), a second Ctrl-C at once;\n"
+     "--count stops after N sensors.\n"},
+    {"help", "COMMAND", 1, 0, 0, runHelpCommand,
+     "usage: qb-sensor help [COMMAND]\n"
+     "Shows the help of a command, or the overview.\n"},
+}};
+
+constexpr std::string_view kOverview =
+    "usage: qb-sensor COMMAND [OPTIONS]\n"
+    "Reads, programs, clones and batch-programs QB sensors over the serial cable.\n"
+    "Commands: ports, read, program, save, apply, batch, help. qb-sensor COMMAND --help for "
+    "more.\n"
+    "--port takes a port number (3 or COM3) or a device; without it the window's port.\n"
+    "Exit codes: 0 done, 1 wrong arguments, 2 port cannot be opened, 3 sensor does not\n"
+    "answer, 4 refused before sending, 5 read-back differs, 6 file error, 7 data folder,\n"
+    "130 interrupted (Ctrl-C).\n";
+
+const Command* commandNamed(std::string_view name) {
+    for (const Command& command : kCommands) {
+        if (command.name == name) {
+            return &command;
+        }
     }
-    if (args.command == "save") {
-        return runSave(args, port, out, err);
+    return nullptr;
+}
+
+// The command's words and options as its table row allows them.
+Failure checkAgainstTable(const Command& command, const Arguments& args) {
+    const Options allowed = command.options | optionsOf(Option::Help);
+    for (unsigned n = 0; n < kOptionCount; ++n) {
+        const auto option = static_cast<Option>(n);
+        if (args.has(option) && (allowed & optionsOf(option)) == 0) {
+            return {EXIT_USAGE, std::string(command.name) + " does not take " +
+                                    std::string(optionName(option))};
+        }
     }
-    if (args.command == "apply") {
-        return runApply(args, port, out, err);
+    const bool optionalFile = command.name == "help";
+    if (args.files.size() > command.fileCount) {
+        return {EXIT_USAGE, std::string(command.name) + ": unexpected " + args.files.back()};
     }
-    return runBatch(args, port, out, err);
+    if (!optionalFile && args.files.size() < command.fileCount) {
+        return {EXIT_USAGE,
+                std::string(command.name) + ": one " + std::string(command.files) + " is expected"};
+    }
+    for (unsigned n = 0; n < kOptionCount; ++n) {
+        const auto option = static_cast<Option>(n);
+        if ((command.required & optionsOf(option)) != 0 && !args.has(option)) {
+            return {EXIT_USAGE, std::string(command.name) + ": " + std::string(optionName(option)) +
+                                    " is needed"};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string helpText(const std::string& command) {
+    const Command* found = commandNamed(command);
+    return std::string(found != nullptr ? found->help : kOverview);
+}
+
+int runCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
+    if (args.command.empty()) {
+        if (!args.help) {
+            return fail(err, {EXIT_USAGE, "a command is missing (qb-sensor --help)"});
+        }
+        out << kOverview;
+        return EXIT_OK;
+    }
+    const Command* command = commandNamed(args.command);
+    if (command == nullptr) {
+        return fail(err, {EXIT_USAGE, args.command + ": unknown command (qb-sensor --help)"});
+    }
+    if (args.help) {
+        out << command->help;
+        return EXIT_OK;
+    }
+    if (Failure f = checkAgainstTable(*command, args)) {
+        return fail(err, {f.code, f.text + " (qb-sensor " + args.command + " --help)"});
+    }
+    if (command->run != runHelpCommand) {
+        // A batch gives serial numbers, which only the factory profile programs.
+        const bool batch = command->run == runBatchCommand;
+        if (Failure f =
+                initSensorTables(batch && args.profile < 0 ? PROFILE_FACTORY : args.profile)) {
+            return fail(err, f);
+        }
+    }
+    return command->run(args, out, err);
 }

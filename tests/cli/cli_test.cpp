@@ -275,10 +275,7 @@ TEST_F(CliTest, CtrlCInABatchKeepsTheFinishedRowsAndAWholeFile) {
     }
     ASSERT_EQ(lines(readFile(log)).size(), 2u);
     ::kill(pid, SIGINT);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(waitCli(pid), 130);
     const std::string text = readFile(log);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
