@@ -11,6 +11,7 @@
 #include "model/profiles.h"
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
+#include "ui/platform/inputprobes.h"
 #include "ui/platform/userint.h"
 
 #include "mainwindow.h"
@@ -99,6 +100,33 @@ std::vector<Change> changes() {
         s.m[0] = {'W', 1, 3, 0xC0};
         s.m[1] = {'N', 1, 0, 0xC0};
     });
+    // A KD318 on channel 3, and on channel 7, which is none of its numbers.
+    const qbsim::SensorState kd318On3 = sensorOf(4, [](auto& s) {
+        s.m[0] = {'W', 1, 3, 0x20};
+        s.m[1] = {'N', 1, 0, 0x20};
+        s.functions = {"W1", "C1", "D1"};
+    });
+    const qbsim::SensorState kd318On7 = sensorOf(4, [](auto& s) {
+        s.m[0] = {'W', 1, 7, 0x20};
+        s.m[1] = {'N', 1, 0, 0x20};
+        s.functions = {"W1", "C1", "D1"};
+    });
+    const qbsim::SensorState heightDepth3 = sensorOf(3, [](auto& s) {
+        s.code = 'J';
+        s.m[0] = {'J', 1, 2, 0x21};
+        s.m[1] = {'J', 1, 3, 0x21};
+    });
+    // A spread sensor's Remote ring and a remote's Number ring show the same bits.
+    const qbsim::SensorState spreadRemote = sensorOf(4, [](auto& s) {
+        s.m[0] = {'S', 1, 5, 0xA8};
+        s.m[1] = {'R', 1, 0, 0xA8};
+        s.functions = {"S1", "R1", "D1"};
+    });
+    const qbsim::SensorState spreadBottom = sensorOf(4, [](auto& s) {
+        s.m[0] = {'S', 2, 22, 0x3E};
+        s.m[1] = {'B', 1, 31, 0x3E};
+        s.functions = {"S2", "B1", "R2"};
+    });
     const qbsim::SensorState geometry = sensorOf(4, [](auto& s) {
         s.m[0] = {'X', 1, 4, 0xC0};
         s.m[1] = {'N', 1, 0, 0xC0};
@@ -127,6 +155,12 @@ std::vector<Change> changes() {
          -1,
          "$RV52,05,T,41*"},
         {"gen3 serial", gen3, PROFILE_FACTORY, {}, 3101, "$RV52,02,U,81,03,03101*"},
+        {"gen3 height-depth channel 2",
+         heightDepth3,
+         PROFILE_USER,
+         {{"channel2", "9"}},
+         -1,
+         "$RV52,02,J,21,09*"},
         {"gen3 serial and channel",
          depth3,
          PROFILE_FACTORY,
@@ -182,6 +216,34 @@ std::vector<Change> changes() {
          {{"number", "2"}},
          -1,
          "$RV52,W1,02,C0,N1,00,C0,00*"},
+        // Away from a KD318: its channel never goes into the option byte.
+        {"gen4 kd318 to catch",
+         kd318On3,
+         PROFILE_DISTRIBUTOR,
+         {{"measure1", "C1"}},
+         -1,
+         "$RV52,C1,01,20,N1,00,20,00*"},
+        {"gen4 kd318 channel 7 to catch",
+         kd318On7,
+         PROFILE_DISTRIBUTOR,
+         {{"measure1", "C1"}},
+         -1,
+         "$RV52,C1,07,20,N1,00,20,00*"},
+        // The ring changed decides the bits both rings show.
+        {"gen4 remote beside a number",
+         spreadRemote,
+         PROFILE_DISTRIBUTOR,
+         {{"remote", "2"}},
+         -1,
+         "$RV52,S1,05,68,R1,00,68,00*"},
+        // A Vimbo moved to the second place stays a Vimbo; the bottom
+        // contact's channel 31 follows its screen to 30.
+        {"gen4 vimbo goes second",
+         spreadBottom,
+         PROFILE_DISTRIBUTOR,
+         {{"measure1", "R2"}},
+         -1,
+         "$RV52,B1,30,3E,R2,00,3E,00*"},
         {"gen4 geometry vimbo",
          geometry,
          PROFILE_USER,
@@ -222,9 +284,9 @@ protected:
                 return {};
             }
         }
-        if (c.serial >= 0) {
-            SetCtrlVal(panelHandle, kSerialNumber, c.serial);
-            CommitControl(panelHandle, kSerialNumber);
+        if (c.serial >= 0 && TypeIntoCtrl(panelHandle, kSerialNumber, std::to_string(c.serial))) {
+            trouble = "the serial number cannot be typed";
+            return {};
         }
         sim_->clearLog();
         CommitControl(panelHandle, kProgram);
@@ -241,7 +303,8 @@ protected:
                 return false;
             }
         } else if (field.item == GUI_CHANNEL_1 || field.item == GUI_CHANNEL_2) {
-            SetCtrlVal(panelHandle, field.control, static_cast<unsigned char>(std::stoi(value)));
+            // Typed as the user types it: a number outside the range stays out.
+            return TypeIntoCtrl(panelHandle, field.control, value) == 0;
         } else {
             int found = -1;
             for (int i = 0; i < shown.ringCount; ++i) {

@@ -26,6 +26,12 @@ inline constexpr int KEY_MOD_ALT = 0x4;
 // or list that is open). 0, or a negative code when nothing takes keys.
 int PressKey(int key, int modifiers = 0);
 
+// Types `text` into a control as the user does: the control takes the
+// focus, its text is selected and the keys are typed over it, then Return.
+// The control keeps to what it lets a user type (a spin box's range); a
+// control that takes no text gives a negative code.
+int TypeIntoCtrl(int panel, int control, std::string_view text);
+
 // Gives the control the keyboard focus.
 int SetActiveCtrl(int panel, int control);
 // The control that holds the keyboard focus and its panel; both 0 when no

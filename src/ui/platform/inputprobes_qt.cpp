@@ -6,10 +6,12 @@
 #include "ui/platform/qtbridge.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -164,6 +166,25 @@ int PressKey(int key, int modifiers) {
                 return UIE_BAD_PANEL_HANDLE;
             }
             QTest::keyClick(target, k, qtModifiers(modifiers));
+            return 0;
+        },
+        UIE_NOT_INITIALISED);
+}
+
+int TypeIntoCtrl(int panel, int control, std::string_view text) {
+    return callOnGui(
+        [&]() {
+            Control* c = findControl(panel, control);
+            auto* box = c != nullptr ? qobject_cast<QAbstractSpinBox*>(c->widget) : nullptr;
+            auto* line = c != nullptr ? qobject_cast<QLineEdit*>(c->widget) : nullptr;
+            QWidget* target = box != nullptr ? static_cast<QWidget*>(box) : line;
+            if (target == nullptr) {
+                return UIE_CONTROL_NOT_FOUND;
+            }
+            target->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(target, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+            QTest::keyClick(target, Qt::Key_Return);
             return 0;
         },
         UIE_NOT_INITIALISED);
