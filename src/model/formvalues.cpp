@@ -194,6 +194,24 @@ void readOptionBits(const FormValues& v, SensorRecord& r) {
     r.measurement[1].option = option;
 }
 
+// Whether the ring's value goes into the option byte for the measurements
+// the values name: Remote and Vimbo each serve some type pairs, and a KD318's
+// Number ring holds its channel.
+bool givesOptionBits(const FormValues& v, int ring) {
+    const char first = v.measure1.empty() ? NONE : v.measure1[0];
+    const char second = v.measure2.empty() ? NONE : v.measure2[0];
+    switch (ring) {
+    case GUI_REMOTE:
+        return !usesVimboRing(first, second);
+    case GUI_VIMBO:
+        return usesVimboRing(first, second);
+    case GUI_NUMBER:
+        return !v.numberIsKd318Channel;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 ScreenOffers offersOf(const SensorTypeConfig& screen) {
@@ -252,14 +270,13 @@ FormValues withSharedBitsSettled(const FormValues& now, const FormValues& shown)
     FormValues settled = now;
     for (const SharedBits& group : groups) {
         const auto changed = [&](int ring) {
-            const bool kd318Number = ring == GUI_NUMBER && now.numberIsKd318Channel;
-            return !kd318Number && *byteItem(now, ring) != *byteItem(shown, ring);
+            return givesOptionBits(now, ring) && *byteItem(now, ring) != *byteItem(shown, ring);
         };
         if (std::none_of(group.rings.begin(), group.rings.end(), changed)) {
             continue;
         }
         for (int ring : group.rings) {
-            if (!changed(ring) && !(ring == GUI_NUMBER && now.numberIsKd318Channel)) {
+            if (givesOptionBits(now, ring) && !changed(ring)) {
                 *byteItem(settled, ring) &= static_cast<std::uint8_t>(~group.mask);
             }
         }

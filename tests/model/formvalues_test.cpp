@@ -121,3 +121,43 @@ TEST(FormValues, MeasurementsPutInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+struct SharedCase {
+    const char* name;
+    SensorRecord read;
+    int ring;
+    std::uint8_t value;
+    std::uint8_t option; // the option byte to program
+};
+
+// Rings that show the same bits: the one the user changed decides them; a
+// ring the form does not program for the pair decides nothing.
+TEST(FormValues, TheRingChangedDecidesBitsThatRingsShare) {
+    const Measurement none{NONE, 1, 0, 0};
+    const SharedCase cases[] = {
+        {"Remote beside a Number ring",
+         record(kGeneration4, Measurement{SPREAD, 1, 5, 0}, Measurement{REMOTE, 1, 0, 0}, 0xA8),
+         GUI_REMOTE, 0x40, 0x68},
+        {"Number beside a Remote ring",
+         record(kGeneration4, Measurement{SPREAD, 1, 5, 0}, Measurement{REMOTE, 1, 0, 0}, 0xA8),
+         GUI_NUMBER, 0xC0, 0xE8},
+        {"Vimbo of a geometry pair with another type",
+         record(kGeneration4, Measurement{GEOMETRY, 1, 4, 0}, Measurement{DEPTH, 1, 16, 0}, 0xC0),
+         GUI_VIMBO, 0x40, 0xC0},
+        {"listening beside the update rate",
+         record(kGeneration4, Measurement{SPREAD, 1, 5, 0}, none, 0x28), GUI_LISTENING_MODE, 0x10,
+         0x18},
+    };
+    for (const SharedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormValues shown = formValuesOf(c.read, offering());
+        FormValues now = shown;
+        *byteItem(now, c.ring) = c.value;
+        const SensorRecord out = recordToProgram(c.read, withSharedBitsSettled(now, shown));
+        EXPECT_EQ(out.optionByte, c.option);
+    }
+}
+
+} // namespace
