@@ -2,6 +2,8 @@
 
 #include "reporting/errorrecord.h"
 #include "reporting/popups.h"
+#include "settings/atomicfile.h"
+#include "settings/datafolder.h"
 #include "settings/inifile.h"
 #include "settings/setup.h"
 
@@ -245,6 +247,16 @@ std::uint8_t channelByte(int channel) {
     return (channel >= 0 && channel <= 255) ? static_cast<std::uint8_t>(channel) : 0;
 }
 
+// A missing file is written from the built-in table, and so is an empty one:
+// a crash while an earlier version wrote the file could leave it so.
+bool mustBeWritten(const fs::path& file) {
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) {
+        return true;
+    }
+    return fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0;
+}
+
 void showMissing(std::string_view what, const SensorRecord& record) {
     const std::string pair = pairText(record.measurement[0].type, record.measurement[0].variant,
                                       record.measurement[1].type, record.measurement[1].variant);
@@ -254,6 +266,8 @@ void showMissing(std::string_view what, const SensorRecord& record) {
 } // namespace
 
 int initDefaults() {
+    // A leftover that cannot be removed stands in no later write's way.
+    removeDataFolderLeftovers(setupDataFolder());
     const fs::path path = setupDataFolder() / kDefaultsFileName;
     sensorDefaultsCount = 0;
     for (const auto& entry : kBuiltInDefaults) {
@@ -272,9 +286,8 @@ int getDefaultsListSize() {
 }
 
 int readDefaultsFile(std::string_view path, SensorDefaultTable& table) {
-    std::error_code ec;
     const fs::path file{std::string(path)};
-    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found) {
+    if (mustBeWritten(file)) {
         fillBuiltInDefaults(table);
         writeDefaultsFile(path, table);
     }
@@ -302,8 +315,7 @@ int readDefaultsFile(std::string_view path, SensorDefaultTable& table) {
 
 void writeDefaultsFile(std::string_view path, SensorDefaultTable& table) {
     const fs::path folder = setupDataFolder();
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
+    const bool folderMade = createFolders(folder) == 0;
     IniHandle ini = Ini_New(1);
     for (int i = 0; i < sensorDefaultsCount; ++i) {
         SensorDefault& entry = table[static_cast<std::size_t>(i)];
@@ -317,8 +329,11 @@ void writeDefaultsFile(std::string_view path, SensorDefaultTable& table) {
         reportPopup("Debug, writeDefaultsFile()",
                     "Section name: " + section + "\nIndex: " + std::to_string(i) + "\n");
     }
+    // A file that could not be written is reported by the reading that follows.
     const fs::path name = fs::path(std::string(path)).filename();
-    Ini_WriteToFile(ini.get(), (folder / name).string());
+    if (folderMade) {
+        Ini_WriteToFile(ini.get(), (folder / name).string());
+    }
 }
 
 int getDefaultsIndex(char type1, int variant1, char type2, int variant2, int& index) {

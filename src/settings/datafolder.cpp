@@ -1,5 +1,8 @@
 #include "settings/datafolder.h"
 
+#include "settings/atomicfile.h"
+#include "settings/inifile.h"
+
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -18,4 +21,10 @@ fs::path GetCommonAppDataFolder() {
 
 fs::path GetProgramDataFolder() {
     return GetCommonAppDataFolder() / "Tervik" / "DI Zavuverovera";
+}
+
+int removeDataFolderLeftovers(const fs::path& folder) {
+    const int hidden = removeLeftoverTemporaries(folder, kHiddenTempNames);
+    const int ini = removeLeftoverTemporaries(folder, kIniTempNames);
+    return hidden != 0 ? hidden : ini;
 }

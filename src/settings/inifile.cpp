@@ -220,32 +220,40 @@ int errnoResult(int error) {
     return INI_IO_ERROR;
 }
 
-// An existing target must open for reading and writing; a missing one must be
-// creatable (the probe is removed again).
+// An existing target must open for reading and writing. The target itself is
+// never created here (a crash would leave it empty): whether a missing one can
+// be made shows when the temporary file is created beside it.
 int checkWritable(const fs::path& target) {
-    int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    if (errno != ENOENT) {
-        return errnoResult(errno);
-    }
-    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return errnoResult(errno);
-    }
-    ::close(fd);
-    ::unlink(target.c_str());
-    return 0;
+    return errno == ENOENT ? 0 : errnoResult(errno);
 }
 
-// "ini$$<n>.TMP" beside the target, with the first free counter.
-std::string iniTempName(const fs::path& /*target*/, int counter) {
-    return "ini$$" + std::to_string(counter) + ".TMP";
+constexpr std::string_view kTempPrefix = "ini$$";
+constexpr std::string_view kTempSuffix = ".TMP";
+
+// "ini$$<writer's process id>.<attempt>.TMP" beside the target.
+std::string iniTempName(const fs::path& /*target*/, pid_t writer, int attempt) {
+    return std::string(kTempPrefix) + std::to_string(writer) + "." + std::to_string(attempt) +
+           std::string(kTempSuffix);
 }
 
-constexpr TempFileNames kIniTempNames{iniTempName, kMaxTempCounter + 1};
+// Earlier versions named theirs "ini$$<counter>.TMP", without the writer.
+pid_t iniTempWriter(std::string_view name) {
+    if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix)) {
+        return kNotATemporary;
+    }
+    const std::string_view middle =
+        name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    if (middle.find_first_not_of("0123456789") == std::string_view::npos) {
+        return kWriterNotNamed;
+    }
+    return writerBeforeAttempt(middle);
+}
 
 void appendLine(std::string& out, std::string_view tag, std::string_view value, bool quoted) {
     out += tag;
@@ -302,6 +310,8 @@ private:
 };
 
 } // namespace
+
+const TempFileNames kIniTempNames{iniTempName, kMaxTempCounter + 1, iniTempWriter};
 
 struct IniStore {
     bool automaticSorting = true;

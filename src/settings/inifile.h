@@ -26,6 +26,11 @@ struct IniDeleter {
 // An owning handle; Ini_Dispose frees a store explicitly.
 using IniHandle = std::unique_ptr<IniStore, IniDeleter>;
 
+// "ini$$<writer's process id>.<attempt>.TMP" beside the file written, 1000
+// attempts (atomicfile.h).
+struct TempFileNames;
+extern const TempFileNames kIniTempNames;
+
 IniHandle Ini_New(int automaticSorting);
 void Ini_Dispose(IniHandle& handle);
 int Ini_ReadFromFile(IniStore* handle, std::string_view path);

@@ -163,9 +163,7 @@ int setupReadFile(std::string_view fileName, SetupRecord& out) {
 int setupWriteFile(std::string_view fileName) {
     const std::string text = formatSetup(setup);
     const fs::path folder = setupDataFolder();
-    std::error_code ignored;
-    fs::create_directories(folder, ignored);
-    if (!writeFileAtomically(folder / fileNamePart(fileName), text)) {
+    if (createFolders(folder) != 0 || !writeFileAtomically(folder / fileNamePart(fileName), text)) {
         return errorReport(1, {ERROR_GROUP_SETUP, 1, 1, 0, "setupWriteFile()",
                                "Can not write to DI Zavuverovera ini file", ""});
     }

@@ -12,11 +12,13 @@
 #include "ui/menus.h"
 #include "ui/platform/userint.h"
 
+#include "clirun.h"
 #include "qbsim.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -24,11 +26,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <thread>
 
 #include <linux/capability.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +100,9 @@ protected:
                 terminateCommunication(0);
             }
             shutdownProgram();
+            // The start-up's probe leaves the port open until the program
+            // ends; this process goes on to the next test.
+            CloseCom(1);
         }
         if (sim_) {
             sim_->stop();
@@ -469,5 +478,232 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\"YES\"\r\nLedControl = \"LED_STARTUP_ONLY\"\r\n\r\n[DEPTH, 6",
                                    "DEPTH, 600M"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- The defaults file and the temporaries beside it ------------------------
+
+// The defaults file as the program writes it on a first start.
+std::string wholeDefaults() {
+    return readFile(fs::path(DIZ_SOURCE_DIR) / "data/demo/defaults.ini");
+}
+
+// The process id of a child that has ended (and been waited for).
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Creations, removals and renames in a folder, in the order they happened.
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO),
+                  0);
+    }
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // What happened since the last call, as "<what> <name>".
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                out.push_back(what(event->mask) + " " + event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return out;
+    }
+
+private:
+    static std::string what(std::uint32_t mask) {
+        if ((mask & IN_CREATE) != 0) {
+            return "created";
+        }
+        if ((mask & IN_DELETE) != 0) {
+            return "removed";
+        }
+        return (mask & IN_MOVED_FROM) != 0 ? "renamed away" : "renamed here";
+    }
+    int fd_;
+};
+
+enum class Defaults { Missing, Empty };
+enum class StartedAs { CommandLine, Window };
+
+struct DefaultsStart {
+    const char* name;
+    Defaults defaults;
+    StartedAs startedAs;
+};
+
+void PrintTo(const DefaultsStart& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DefaultsWrittenAnew : public Faults, public ::testing::WithParamInterface<DefaultsStart> {};
+
+// An empty defaults file (a crash during its first writing once left one) is
+// written anew as a missing one is, with the same boxes in the window.
+TEST_P(DefaultsWrittenAnew, StartWorksAndTheFileIsWhole) {
+    const DefaultsStart& c = GetParam();
+    const fs::path folder = data_.dataFolder();
+    if (c.defaults == Defaults::Empty) {
+        writeFile(folder / "defaults.ini", "");
+    }
+    if (c.startedAs == StartedAs::CommandLine) {
+        const CliRun run = runCli({"ports"});
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+    } else {
+        startSensor();
+        ASSERT_TRUE(start()) << allPopups(popups_.popups());
+        const auto popups = popups_.popups();
+        ASSERT_EQ(popups.size(), 33u) << allPopups(popups);
+        for (const auto& popup : popups) {
+            EXPECT_EQ(popup.title, "Debug, writeDefaultsFile()");
+        }
+        EXPECT_EQ(popups[0].text, "Section name: DEPTH, 300M\nIndex: 0\n");
+        EXPECT_EQ(popups[32].text, "Section name: HEIGHT, STD AND TEMPERATURE, STD\nIndex: 32\n");
+        EXPECT_TRUE(idleLook());
+    }
+    EXPECT_EQ(readFile(folder / "defaults.ini"), wholeDefaults());
+    const std::vector<std::string> files = {"defaults.ini", "rv52_cfg.ini"};
+    const std::vector<std::string> filesAndPorts = {"defaults.ini", "ports", "rv52_cfg.ini"};
+    EXPECT_EQ(folderEntries(folder), sim_ ? filesAndPorts : files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DefaultsWrittenAnew,
+    ::testing::Values(DefaultsStart{"MissingCommandLine", Defaults::Missing,
+                                    StartedAs::CommandLine},
+                      DefaultsStart{"EmptyCommandLine", Defaults::Empty, StartedAs::CommandLine},
+                      DefaultsStart{"MissingWindow", Defaults::Missing, StartedAs::Window},
+                      DefaultsStart{"EmptyWindow", Defaults::Empty, StartedAs::Window}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The defaults file comes into the folder only by renaming the writer's
+// temporary file to it: there is no moment at which it is there but empty.
+TEST_F(Faults, DefaultsFileAppearsOnlyWhole) {
+    for (const Defaults defaults : {Defaults::Missing, Defaults::Empty}) {
+        SCOPED_TRACE(defaults == Defaults::Missing ? "missing" : "empty");
+        const fs::path file = data_.dataFolder() / "defaults.ini";
+        fs::remove(file);
+        if (defaults == Defaults::Empty) {
+            writeFile(file, "");
+        }
+        FolderWatch watch(data_.dataFolder());
+        const pid_t cli = startCli({"ports"});
+        ASSERT_EQ(waitCli(cli), 0);
+        const std::string temp = "ini$$" + std::to_string(cli) + ".0.TMP";
+        EXPECT_EQ(watch.events(),
+                  (std::vector<std::string>{"created " + temp, "renamed away " + temp,
+                                            "renamed here defaults.ini"}));
+        EXPECT_EQ(readFile(file), wholeDefaults());
+    }
+}
+
+class LeftoversAtStart : public Faults, public ::testing::WithParamInterface<StartedAs> {};
+
+// Temporaries of writers that have ended go at start; those of a process that
+// still runs (this one) stay, and so do old ones that do not name their
+// writer until they are an hour old.
+TEST_P(LeftoversAtStart, EndedWritersTemporariesAreRemoved) {
+    const fs::path folder = data_.dataFolder();
+    writeFile(folder / "defaults.ini", wholeDefaults());
+    const std::string ended = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name :
+         std::vector<std::string>{"ini$$" + ended + ".0.TMP", "ini$$" + ended + ".1.TMP",
+                                  ".rv52_cfg.ini." + ended + ".0.tmp", "ini$$" + alive + ".0.TMP",
+                                  "ini$$3.TMP", "ini$$4.TMP"}) {
+        writeFile(folder / name, "[DEPTH, 300M]\r\n");
+    }
+    fs::last_write_time(folder / "ini$$3.TMP",
+                        fs::file_time_type::clock::now() - std::chrono::hours(2));
+    if (GetParam() == StartedAs::CommandLine) {
+        const CliRun run = runCli({"ports"});
+        EXPECT_EQ(run.code, 0) << run.err;
+    } else {
+        startSensor();
+        ASSERT_TRUE(start()) << allPopups(popups_.popups());
+        EXPECT_TRUE(popups_.popups().empty()) << allPopups(popups_.popups());
+    }
+    std::vector<std::string> kept = {"defaults.ini", "ini$$" + alive + ".0.TMP", "ini$$4.TMP",
+                                     "rv52_cfg.ini"};
+    if (sim_) {
+        kept.push_back("ports");
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderEntries(folder), kept);
+    EXPECT_EQ(readFile(folder / "defaults.ini"), wholeDefaults());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LeftoversAtStart,
+                         ::testing::Values(StartedAs::CommandLine, StartedAs::Window),
+                         [](const auto& info) {
+                             return info.param == StartedAs::CommandLine ? "CommandLine" : "Window";
+                         });
+
+// Earlier versions counted their temporaries up to 999 and then could not
+// write at all; leftovers of any number stand in nobody's way.
+TEST_F(Faults, ThousandLeftoversDoNotStopTheDefaultsFileBeingWritten) {
+    const fs::path folder = data_.dataFolder();
+    for (int i = 0; i <= 1000; ++i) {
+        writeFile(folder / ("ini$$" + std::to_string(i) + ".TMP"), "");
+    }
+    const CliRun run = runCli({"ports"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(readFile(folder / "defaults.ini"), wholeDefaults());
+    EXPECT_EQ(folderEntries(folder).size(), 1003u);
+}
+
+// qb-sensor killed at random moments of start-ups that write the defaults
+// file: the file is missing or whole after every kill, never empty or cut, and
+// the next start leaves no temporary behind.
+TEST_F(Faults, KilledStartUpsLeaveTheDefaultsFileMissingOrWhole) {
+    const fs::path folder = data_.dataFolder();
+    const fs::path file = folder / "defaults.ini";
+    const std::string whole = wholeDefaults();
+    // How long a start-up that writes the file takes here: the kills are
+    // spread over it.
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(runCli({"ports"}).code, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - begin);
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<long> moment(0, span.count());
+    int keptWhole = 0;
+    int leftTemporaries = 0;
+    for (int kill = 0; kill < 300; ++kill) {
+        fs::remove(file);
+        const pid_t cli = startCli({"ports"});
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(cli, SIGKILL);
+        waitCli(cli);
+        if (fs::exists(file)) {
+            ASSERT_EQ(readFile(file), whole) << "after kill " << kill;
+            ++keptWhole;
+        }
+        const auto names = folderEntries(folder);
+        leftTemporaries += std::count_if(names.begin(), names.end(), [](const std::string& n) {
+            return n.starts_with("ini$$");
+        });
+    }
+    const CliRun run = runCli({"ports"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(readFile(file), whole);
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"defaults.ini", "rv52_cfg.ini"}));
+    RecordProperty("killsAfterTheRename", keptWhole);
+    RecordProperty("killsLeavingATemporary", leftTemporaries);
+}
 
 } // namespace

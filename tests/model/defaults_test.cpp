@@ -367,11 +367,14 @@ TEST_F(DefaultsTest, GarbageFileIsReportedAndKept) {
     EXPECT_EQ(readFile(defaultsFile()), junk);
 }
 
-TEST_F(DefaultsTest, EmptyFileIsNotRewritten) {
+// A crash while the file was being made could leave it empty: it is made
+// again, as a missing one is, with the same notices.
+TEST_F(DefaultsTest, EmptyFileIsWrittenAsAMissingOneIs) {
     writeFile(defaultsFile(), "");
-    EXPECT_EQ(initDefaults(), 1);
-    expectMissingSection("DEPTH, 300M");
-    EXPECT_EQ(readFile(defaultsFile()), "");
+    ASSERT_EQ(initDefaults(), 0);
+    EXPECT_EQ(getDefaultsListSize(), 33);
+    EXPECT_EQ(popups.popups().size(), 33u);
+    EXPECT_EQ(sectionsOf(readFile(defaultsFile())).size(), 33u);
 }
 
 TEST_F(DefaultsTest, UnwritableDataFolderStopsTheStart) {

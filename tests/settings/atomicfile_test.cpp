@@ -28,6 +28,7 @@ struct Writer {
     const char* fileName;
     const char* expected; // the file's text after the write
     int (*write)(const fs::path& path);
+    int refused; // what the write returns when it cannot be done
 };
 
 int writeSetup(const fs::path& path) {
@@ -46,8 +47,8 @@ int writeIni(const fs::path& path) {
 }
 
 const Writer kWriters[] = {
-    {"SetupFile", "rv52_cfg.ini", "NOR\nCOM7\nFACTORY\n", writeSetup},
-    {"IniStore", "defaults.ini", "[DEPTH, 300M]\r\nChannel1 = \"16\"\r\n\r\n", writeIni},
+    {"SetupFile", "rv52_cfg.ini", "NOR\nCOM7\nFACTORY\n", writeSetup, 1},
+    {"IniStore", "defaults.ini", "[DEPTH, 300M]\r\nChannel1 = \"16\"\r\n\r\n", writeIni, -95},
 };
 
 void PrintTo(const Writer& writer, std::ostream* os) {
@@ -136,6 +137,23 @@ TEST_P(AtomicWrite, LinkToAFileNotYetThereCreatesItThere) {
     EXPECT_TRUE(fs::is_symlink(target()));
     EXPECT_EQ(readFile(elsewhere / "new.ini"), GetParam().expected);
     EXPECT_EQ(entries(elsewhere), std::vector<std::string>{"new.ini"});
+}
+
+// A folder its user may write in but not read cannot be synced, so a rename
+// in it could be lost: the write is refused before anything changes. Root
+// reads any folder, so the write runs as an ordinary user.
+TEST_P(AtomicWrite, FolderThatCannotBeSyncedRefusesTheWrite) {
+    writeFile(target(), "old");
+    const unsigned user = unprivilegedUid();
+    ASSERT_EQ(::chown(target().c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(folder().c_str(), user, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(folder().c_str(), 0300), 0);
+    const std::string result =
+        asUnprivilegedUser([&]() { return std::to_string(GetParam().write(target())); });
+    ASSERT_EQ(::chmod(folder().c_str(), 0700), 0);
+    EXPECT_EQ(result, std::to_string(GetParam().refused));
+    EXPECT_EQ(readFile(target()), "old");
+    EXPECT_EQ(entries(folder()), std::vector<std::string>{GetParam().fileName});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFiles, AtomicWrite, ::testing::ValuesIn(kWriters),

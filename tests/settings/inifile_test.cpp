@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -25,6 +29,69 @@ std::string getString(IniStore* store, std::string_view section, std::string_vie
     }
     return std::string(buffer.data());
 }
+
+// Creations, removals and renames in a folder, in the order they happened.
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO),
+                  0);
+    }
+    ~FolderWatch() { ::close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // What happened since the last call, as "<what> <name>".
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        alignas(inotify_event) char buffer[65536];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                out.push_back(what(event->mask) + " " + event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return out;
+    }
+
+private:
+    static std::string what(std::uint32_t mask) {
+        if ((mask & IN_CREATE) != 0) {
+            return "created";
+        }
+        if ((mask & IN_DELETE) != 0) {
+            return "removed";
+        }
+        return (mask & IN_MOVED_FROM) != 0 ? "renamed away" : "renamed here";
+    }
+    int fd_;
+};
+
+// No file may grow past 0 bytes, as on a full disk (root is no exception).
+class FullDisk {
+public:
+    FullDisk() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A process id no process has: above the kernel's highest (4194304).
+constexpr long kEndedWriter = 999999999;
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -269,28 +336,57 @@ TEST_F(IniFileTest, WriteReplacesFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
 }
 
-TEST_F(IniFileTest, TemporaryFileTakesFirstFreeCounter) {
-    writeFile(file("ini$$0.TMP"), "zero");
-    writeFile(file("ini$$1.TMP"), "one");
-    IniHandle store = Ini_New(1);
-    Ini_PutString(store.get(), "S", "k", "v");
-    EXPECT_EQ(written(store.get()), "[S]\r\nk = \"v\"\r\n\r\n");
-    EXPECT_EQ(readFile(file("ini$$0.TMP")), "zero");
-    EXPECT_EQ(readFile(file("ini$$1.TMP")), "one");
-    EXPECT_EQ(folderEntries(dir.path()),
-              (std::vector<std::string>{"ini$$0.TMP", "ini$$1.TMP", "out.ini"}));
+// The temporary file carries the writer's process id; the target appears
+// only when the temporary is renamed to it, never empty on its own.
+TEST_F(IniFileTest, TargetAppearsOnlyByRenamingTheWritersTemporary) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "file existed" : "file missing");
+        if (existed) {
+            writeFile(file("out.ini"), "old");
+        }
+        IniHandle store = Ini_New(1);
+        Ini_PutString(store.get(), "S", "k", "v");
+        FolderWatch watch(dir.path());
+        ASSERT_EQ(Ini_WriteToFile(store.get(), file("out.ini").string()), 0);
+        const std::string temp = "ini$$" + std::to_string(::getpid()) + ".0.TMP";
+        EXPECT_EQ(watch.events(),
+                  (std::vector<std::string>{"created " + temp, "renamed away " + temp,
+                                            "renamed here out.ini"}));
+        EXPECT_EQ(readFile(file("out.ini")), "[S]\r\nk = \"v\"\r\n\r\n");
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
+    }
 }
 
-TEST_F(IniFileTest, FailedWriteLeavesOldFileInPlace) {
-    for (int i = 0; i <= 999; ++i) {
+// Temporaries that writers left behind (earlier versions named them
+// "ini$$<n>.TMP", up to 999) do not take the names a new write needs.
+TEST_F(IniFileTest, LeftoverTemporariesDoNotStopAWrite) {
+    const std::string ended = "ini$$" + std::to_string(kEndedWriter) + ".";
+    for (int i = 0; i <= 1000; ++i) {
         writeFile(file("ini$$" + std::to_string(i) + ".TMP"), "");
+        writeFile(file(ended + std::to_string(i) + ".TMP"), "");
     }
     writeFile(file("out.ini"), "old");
     IniHandle store = Ini_New(1);
     Ini_PutString(store.get(), "S", "k", "v");
-    EXPECT_LT(Ini_WriteToFile(store.get(), file("out.ini").string()), 0);
+    EXPECT_EQ(written(store.get()), "[S]\r\nk = \"v\"\r\n\r\n");
+    // A write removes nobody's leftovers: that is done at start.
+    EXPECT_EQ(folderEntries(dir.path()).size(), 2003u);
+    EXPECT_EQ(readFile(file("ini$$1000.TMP")), "");
+    EXPECT_EQ(readFile(file(ended + "0.TMP")), "");
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesOldFileInPlace) {
+    writeFile(file("out.ini"), "old");
+    IniHandle store = Ini_New(1);
+    Ini_PutString(store.get(), "S", "k", "v");
+    int result = 0;
+    {
+        FullDisk full;
+        result = Ini_WriteToFile(store.get(), file("out.ini").string());
+    }
+    EXPECT_EQ(result, -5002);
     EXPECT_EQ(readFile(file("out.ini")), "old");
-    EXPECT_EQ(folderEntries(dir.path()).size(), 1001u);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.ini"});
 }
 
 // The folder would let the user replace the file; only the file's own
