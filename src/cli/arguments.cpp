@@ -10,7 +10,7 @@ struct OptionSpelling {
     bool takesValue;
 };
 
-constexpr std::array<OptionSpelling, 12> kSpellings{{
+constexpr std::array<OptionSpelling, 13> kSpellings{{
     {"--help", Option::Help, false},
     {"-h", Option::Help, false},
     {"--port", Option::Port, true},
@@ -23,6 +23,7 @@ constexpr std::array<OptionSpelling, 12> kSpellings{{
     {"--log", Option::Log, true},
     {"--count", Option::Count, true},
     {"--retype", Option::Retype, false},
+    {"--port-wait", Option::PortWait, true},
 }};
 
 const OptionSpelling* spellingOf(std::string_view text) {
@@ -93,6 +94,8 @@ Failure takeValue(Option option, const std::string& value, Arguments& out) {
         return {};
     case Option::Count:
         return wholeNumber(name, value, out.count);
+    case Option::PortWait:
+        return wholeNumber(name, value, out.portWait);
     default:
         return {};
     }

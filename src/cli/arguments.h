@@ -24,8 +24,9 @@ enum class Option {
     Log,        // --log FILE.csv
     Count,      // --count N
     Retype,     // --retype
+    PortWait,   // --port-wait SECONDS
 };
-inline constexpr unsigned kOptionCount = 11;
+inline constexpr unsigned kOptionCount = 12;
 // A set of options, one bit each.
 using Options = std::uint32_t;
 
@@ -47,6 +48,7 @@ struct Arguments {
     std::string logFile;            // --log FILE.csv
     int count = 0;                  // --count N (0: until Ctrl-C)
     bool retype = false;            // --retype
+    int portWait = 60;              // --port-wait: seconds a batch waits for a vanished port
     bool help = false;              // --help
 
     bool has(Option option) const { return (given & optionsOf(option)) != 0; }

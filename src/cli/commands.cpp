@@ -32,6 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kRemovalPoll = std::chrono::milliseconds(300);
+constexpr auto kLeastLookTime = std::chrono::seconds(1);
+constexpr auto kReopenInterval = std::chrono::seconds(1);
 
 // A line on standard error that rewrites itself, shown only on a terminal.
 class ProgressLine {
@@ -80,7 +82,7 @@ Failure connect(Session& session, SensorRecord& record, SensorTypeConfig& config
         return f;
     }
     ProgressLine line(err);
-    const std::string name = portName(session.port());
+    const std::string name = session.name();
     if (Failure f = session.wake([&](int percent) {
             line.show("waking the sensor on " + name + " ... " + std::to_string(percent) + "%");
         })) {
@@ -98,8 +100,7 @@ Failure programSensor(Session& session, const SensorRecord& read, const SensorRe
     auto screen = std::make_unique<SensorTypeConfig>();
     if (getSensorTypeConfig(screenOf, *screen) == 0) {
         if (const auto refusal = refusalToProgram(read, toProgram, *screen, getCurrentProfile())) {
-            return {EXIT_REFUSED,
-                    portName(session.port()) + ": " + refusal->reason + "; nothing was sent"};
+            return {EXIT_REFUSED, session.name() + ": " + refusal->reason + "; nothing was sent"};
         }
     }
     setProgrammingInFlight(true);
@@ -114,7 +115,7 @@ int programAndReport(Session& session, const SensorRecord& read, const SensorRec
     if (Failure f = programSensor(session, read, toProgram, readBack)) {
         return fail(err, f);
     }
-    out << "programmed and verified on " << portName(session.port()) << ": " << typeCodes(readBack)
+    out << "programmed and verified on " << session.name() << ": " << typeCodes(readBack)
         << ", channels " << int(readBack.measurement[0].channel) << "/"
         << int(readBack.measurement[1].channel) << ", serial " << readBack.serialNumber << "\n";
     return EXIT_OK;
@@ -258,29 +259,42 @@ int runApply(const Arguments& args, int port, std::ostream& out, std::ostream& e
     return programAndReport(session, record, toProgram, out, err);
 }
 
-// Waits until a sensor answers the wake-up and the status request; false
-// when stopped first. A stop is looked at between the wake-up and the
-// request, so that it takes effect within one exchange.
-bool waitForSensor(Session& session, SensorRecord& record, SensorTypeConfig& config,
-                   std::ostream& err) {
+enum class Look { Found, Stopped, PortGone };
+
+// Waits until a sensor answers the wake-up and the status request. A stop is
+// looked at between the wake-up and the request, so that it takes effect
+// within one exchange; a look that failed at once (a port that refuses
+// every write) is spaced out to one a second rather than repeated at once.
+Look waitForSensor(Session& session, SensorRecord& record, SensorTypeConfig& config,
+                   std::ostream& err, Failure& gone) {
     ProgressLine line(err);
     const auto start = Clock::now();
     while (!stopRequested()) {
+        const auto lookStart = Clock::now();
         const auto waited =
-            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
-        line.show("waiting for a sensor on " + portName(session.port()) + " ... " +
-                  std::to_string(waited) + " s");
-        if (!session.wake() && !stopRequested() && !session.read(record, config)) {
-            return true;
+            std::chrono::duration_cast<std::chrono::seconds>(lookStart - start).count();
+        line.show("waiting for a sensor on " + session.name() + " ... " + std::to_string(waited) +
+                  " s");
+        Failure f = session.wake();
+        if (!f && !stopRequested()) {
+            f = session.read(record, config);
         }
+        if (!f) {
+            return Look::Found;
+        }
+        if (f.code == EXIT_PORT) {
+            gone = f;
+            return Look::PortGone;
+        }
+        std::this_thread::sleep_until(lookStart + kLeastLookTime);
     }
-    return false;
+    return Look::Stopped;
 }
 
 // Waits until the sensor just handled no longer answers.
 void waitForRemoval(Session& session, std::ostream& err) {
     ProgressLine line(err);
-    line.show("done: disconnect the sensor from " + portName(session.port()));
+    line.show("done: disconnect the sensor from " + session.name());
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     while (!stopRequested()) {
@@ -291,33 +305,66 @@ void waitForRemoval(Session& session, std::ostream& err) {
     }
 }
 
-// The lowest serial number from `from` on that the log does not hold; none
-// when the five digits of the sentence are used up.
-std::optional<int> nextFreeSerial(const std::set<int>& used, int from) {
-    int next = from;
-    while (next <= kHighestSerialNumber && used.count(next) != 0) {
-        ++next;
+// The port's device has gone: closes it and opens it again once a second
+// until it is back, or until `seconds` have passed.
+Failure reopenPort(Session& session, int seconds, std::ostream& err) {
+    session.close();
+    ProgressLine line(err);
+    const auto start = Clock::now();
+    while (!stopRequested()) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+        line.show(session.name() + " has gone; opening it again ... " + std::to_string(waited) +
+                  " s of " + std::to_string(seconds));
+        if (!session.open()) {
+            return {};
+        }
+        if (waited >= seconds) {
+            return {EXIT_PORT, session.name() + ": the device has gone and was not back within " +
+                                   std::to_string(seconds) +
+                                   " s; check the cable's adapter (--port-wait sets the time)"};
+        }
+        std::this_thread::sleep_for(kReopenInterval);
     }
-    return next <= kHighestSerialNumber ? std::optional<int>(next) : std::nullopt;
+    return {};
 }
 
-// One sensor of a batch: the file's settings and the serial number,
-// programmed and verified; the row to log.
-BatchRow programInBatch(Session& session, const SensorRecord& record,
-                        const std::optional<SettingsFile>& file, const Arguments& args, int serial,
-                        Failure& f) {
+// A batch on one port: its log, its settings file and what it has done.
+struct Batch {
+    const Arguments& args;
+    Session session;
+    std::unique_ptr<BatchLog> log;
+    std::optional<SettingsFile> file;
+    int handled = 0;
+    int failed = 0;
+    int firstFailure = EXIT_OK;
+};
+
+// One sensor: the file's settings, a serial number reserved in the log and
+// programmed and verified; the row of its outcome. A failure to write the
+// log is returned in `logFailure`, and stops the batch.
+BatchRow programInBatch(Batch& batch, const SensorRecord& record, Failure& f, Failure& logFailure) {
     SensorRecord toProgram = record;
-    if (file) {
-        f = applyFile(*file, toProgram, PROFILE_FACTORY, args.retype);
+    if (batch.file) {
+        f = applyFile(*batch.file, toProgram, PROFILE_FACTORY, batch.args.retype);
     }
-    toProgram.serialNumber = serial;
-    SensorRecord readBack = toProgram;
+    const std::string port = "COM" + std::to_string(batch.session.port());
+    std::optional<int> serial;
     if (!f) {
-        f = programSensor(session, record, toProgram, readBack);
+        logFailure = batch.log->reserveSerial(*batch.args.serialFrom, port, serial);
+        if (!logFailure && !serial) {
+            f = {EXIT_REFUSED, "no serial number left from " +
+                                   std::to_string(*batch.args.serialFrom) + " to 99999"};
+        }
+    }
+    SensorRecord readBack = toProgram;
+    if (!f && !logFailure) {
+        toProgram.serialNumber = *serial;
+        f = programSensor(batch.session, record, toProgram, readBack);
     }
     const SensorRecord& shown = f ? toProgram : readBack;
     return {nowText(),
-            "COM" + std::to_string(session.port()),
+            port,
             serial,
             typeCodes(shown),
             shown.measurement[0].channel,
@@ -327,60 +374,94 @@ BatchRow programInBatch(Session& session, const SensorRecord& record,
             f.text.substr(0, f.text.find('\n'))};
 }
 
-int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    if (getCurrentProfile() != PROFILE_FACTORY) {
-        return fail(err, {EXIT_REFUSED, "batch gives serial numbers, which only the factory "
-                                        "profile programs: use --profile factory"});
+// Handles the sensor found; a failure stops the batch.
+Failure handleSensor(Batch& batch, const SensorRecord& record, std::ostream& out) {
+    Failure f;
+    Failure logFailure;
+    const BatchRow row = programInBatch(batch, record, f, logFailure);
+    if (logFailure) {
+        return logFailure;
     }
-    std::optional<SettingsFile> file;
-    if (!args.applyFile.empty()) {
-        file.emplace();
-        if (Failure f = loadSettingsFile(args.applyFile, *file)) {
-            return fail(err, f);
+    const std::string serial = row.serial ? std::to_string(*row.serial) : std::string("-");
+    if (Failure w = batch.log->append(row)) {
+        w.text += row.serial ? "; serial " + serial + " stays reserved in the log" : "";
+        return w;
+    }
+    ++batch.handled;
+    batch.failed += f ? 1 : 0;
+    batch.firstFailure = batch.firstFailure == EXIT_OK ? f.code : batch.firstFailure;
+    out << row.time << " " << row.port << " serial " << serial << " " << row.types << " "
+        << (f ? "FAIL: " + f.text : std::string("OK")) << "\n"
+        << std::flush;
+    return {};
+}
+
+int endBatch(const Batch& batch, std::ostream& out) {
+    out << batch.handled << " sensor(s) handled, " << batch.failed << " failed; log "
+        << batch.args.logFile << "\n";
+    return stopRequested() ? kExitInterrupted : batch.firstFailure;
+}
+
+Failure openBatch(Batch& batch, std::ostream& err) {
+    if (getCurrentProfile() != PROFILE_FACTORY) {
+        return {EXIT_REFUSED, "batch gives serial numbers, which only the factory profile "
+                              "programs: use --profile factory"};
+    }
+    if (!batch.args.applyFile.empty()) {
+        batch.file.emplace();
+        if (Failure f = loadSettingsFile(batch.args.applyFile, *batch.file)) {
+            return f;
         }
     }
-    std::set<int> used;
-    readLoggedSerials(args.logFile, used);
-    Session session(port);
-    if (Failure f = session.open()) {
+    std::optional<std::string> torn;
+    if (Failure f = BatchLog::open(batch.args.logFile, batch.log, torn)) {
+        return f;
+    }
+    if (torn) {
+        err << "qb-sensor: " << batch.args.logFile
+            << ": its last line had no end (a row cut off): " << *torn
+            << "\nqb-sensor: ended it, so that the next row starts on a line of its own\n";
+    }
+    return batch.session.open();
+}
+
+int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
+    Batch batch{args, Session(port), nullptr, std::nullopt};
+    if (Failure f = openBatch(batch, err)) {
         return fail(err, f);
     }
-    int handled = 0;
-    int failed = 0;
-    int firstFailure = EXIT_OK;
     auto config = std::make_unique<SensorTypeConfig>();
-    while (!stopRequested() && (args.count == 0 || handled < args.count)) {
-        const std::optional<int> serial = nextFreeSerial(used, *args.serialFrom);
-        if (!serial) {
-            out << handled << " sensor(s) handled, " << failed << " failed; log " << args.logFile
-                << "\n";
+    while (!stopRequested() && (args.count == 0 || batch.handled < args.count)) {
+        if (!batch.log->serialLeft(*args.serialFrom)) {
+            endBatch(batch, out);
             return fail(err, {EXIT_REFUSED,
                               "no serial number left from " + std::to_string(*args.serialFrom) +
                                   " to 99999; the log " + args.logFile + " holds all of them"});
         }
         SensorRecord record;
-        if (!waitForSensor(session, record, *config, err)) {
+        Failure gone;
+        const Look look = waitForSensor(batch.session, record, *config, err, gone);
+        if (look == Look::Stopped) {
             break;
         }
-        Failure f;
-        const BatchRow row = programInBatch(session, record, file, args, *serial, f);
-        if (Failure w = appendBatchRow(args.logFile, row)) {
-            return fail(err, w);
+        if (look == Look::PortGone) {
+            err << "qb-sensor: " << gone.text << "\n";
+            if (Failure f = reopenPort(batch.session, args.portWait, err)) {
+                endBatch(batch, out);
+                return fail(err, f);
+            }
+            continue;
         }
-        used.insert(*serial);
-        ++handled;
-        failed += f ? 1 : 0;
-        firstFailure = firstFailure == EXIT_OK ? f.code : firstFailure;
-        out << row.time << " COM" << port << " serial " << *serial << " " << row.types << " "
-            << (f ? "FAIL: " + f.text : std::string("OK")) << "\n"
-            << std::flush;
-        const bool more = args.count == 0 || handled < args.count;
-        if (more && nextFreeSerial(used, *args.serialFrom)) {
-            waitForRemoval(session, err);
+        if (Failure f = handleSensor(batch, record, out)) {
+            endBatch(batch, out);
+            return fail(err, f);
+        }
+        const bool more = args.count == 0 || batch.handled < args.count;
+        if (more && batch.log->serialLeft(*args.serialFrom)) {
+            waitForRemoval(batch.session, err);
         }
     }
-    out << handled << " sensor(s) handled, " << failed << " failed; log " << args.logFile << "\n";
-    return stopRequested() ? kExitInterrupted : firstFailure;
+    return endBatch(batch, out);
 }
 
 int runWithPort(const Arguments& args, std::ostream& out, std::ostream& err,
@@ -464,14 +545,17 @@ constexpr std::array<Command, 7> kCommands{{
      "from the file's unless --retype is given.\n"},
     {"batch", "", 0,
      optionsOf(Option::Port, Option::SerialFrom, Option::Profile, Option::Apply, Option::Log,
-               Option::Count, Option::Retype),
+               Option::Count, Option::Retype, Option::PortWait),
      optionsOf(Option::SerialFrom, Option::Log), runBatchCommand,
      "usage: qb-sensor batch [--port N|DEVICE] --serial-from N [--profile factory]\n"
      "                       [--apply FILE [--retype]] --log FILE.csv [--count N]\n"
-     "Waits for each sensor in turn, gives it the next free serial number (never one in\n"
-     "the log; 0 to 99999), the settings of FILE, programs and verifies it, appends a CSV\n"
-     "row and waits for it to be disconnected and the next one connected. A sensor whose\n"
-     "measurement types differ from FILE's is refused unless --retype is given.\n"
+     "                       [--port-wait SECONDS]\n"
+     "Waits for each sensor in turn, reserves the next free serial number in the log\n"
+     "(never one the log holds; 0 to 99999), gives it the settings of FILE, programs and\n"
+     "verifies it, appends its outcome to the log and waits for it to be disconnected\n"
+     "and the next one connected. A sensor whose measurement types differ from FILE's\n"
+     "is refused unless --retype is given. When the port's device goes, it is opened\n"
+     "again once a second for --port-wait seconds (60), then the batch ends (exit 2).\n"
      "Ctrl-C stops after the exchange at hand (exit 130), a second Ctrl-C at once;\n"
      "--count stops after N sensors.\n"},
     {"help", "COMMAND", 1, 0, 0, runHelpCommand,

@@ -50,6 +50,14 @@ bool answerGarbled() {
     return group == ERROR_GROUP_SERIAL && status == CHECKSUM_MISMATCH;
 }
 
+bool answerTooSlow() {
+    int group = 0;
+    int type = 0;
+    int status = 0;
+    errorGetType(group, type, status);
+    return group == ERROR_GROUP_SERIAL && type == kErrorTypeAnswerTooSlow;
+}
+
 // The comparison as the error record keeps it, with plain line ends.
 std::string comparisonText() {
     std::string report = errorGetAction();
@@ -123,17 +131,31 @@ std::string portName(int port) {
     return "COM" + std::to_string(port) + " (" + comPortDevicePath(port).string() + ")";
 }
 
+Session::Session(int port) : port_(port), name_(portName(port)) {}
+
 Session::~Session() {
+    close();
+}
+
+void Session::close() {
     if (open_) {
         uartClose(port_);
+        open_ = false;
     }
 }
 
 Failure Session::linkFailure(int code, const std::string& what, const std::string& check) const {
-    return {code, portName(port_) + ": " + what + " (" + errorLine() + "); " + check};
+    if (errorGetStatus() == kRs232DeviceGone) {
+        return {EXIT_PORT, name_ + ": the device has gone (unplugged, or its driver closed it); "
+                                   "check the cable's adapter and its plug"};
+    }
+    return {code, name_ + ": " + what + " (" + errorLine() + "); " + check};
 }
 
 Failure Session::open() {
+    // The device is named as it was when opened: once it has gone, its link
+    // in ports/ may have gone with it.
+    const std::string opening = portName(port_);
     if (uartOpen(port_, kLinkBaudRate) != 0) {
         switch (errorGetStatus()) {
         case kRs232PortInUse:
@@ -148,6 +170,7 @@ Failure Session::open() {
         }
     }
     open_ = true;
+    name_ = opening;
     return {};
 }
 
@@ -175,6 +198,10 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
     const int r = comExchange(port_, request, record,
                               [&failedAt](ExchangeStage stage, int) { failedAt = stage; });
     if (r != 0) {
+        if (answerTooSlow()) {
+            return linkFailure(EXIT_NO_SENSOR, "the sensor's answer came too slowly",
+                               "check the cable and the battery; try again");
+        }
         if (answerGarbled()) {
             return linkFailure(EXIT_NO_SENSOR, "the sensor's answer was garbled",
                                "check the cable and its plugs and keep it away from "
@@ -189,13 +216,11 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
     }
     const int c = getSensorTypeConfig(record, config);
     if (c == -1) {
-        return {EXIT_REFUSED, portName(port_) +
-                                  ": a symmetry prototype that must be converted to a geometry "
-                                  "sensor; use the window for it"};
+        return {EXIT_REFUSED, name_ + ": a symmetry prototype that must be converted to a geometry "
+                                      "sensor; use the window for it"};
     }
     if (c != 0) {
-        return {EXIT_NO_SENSOR,
-                portName(port_) + ": the sensor's type is not known (" + errorLine() + ")"};
+        return {EXIT_NO_SENSOR, name_ + ": the sensor's type is not known (" + errorLine() + ")"};
     }
     return {};
 }
@@ -203,14 +228,13 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
 Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
                          std::string* sentSentence) {
     if (channelsRefused(toProgram)) {
-        return {EXIT_REFUSED, portName(port_) +
-                                  ": channels can not be programmed with same numbers; choose "
-                                  "another channel for one of the measurements"};
+        return {EXIT_REFUSED, name_ + ": channels can not be programmed with same numbers; choose "
+                                      "another channel for one of the measurements"};
     }
     std::string sentence;
     if (comCreateProgramString(toProgram, sentence) != 0) {
-        return {EXIT_REFUSED, portName(port_) + ": invalid combination of sensor measurements (" +
-                                  errorLine() + ")"};
+        return {EXIT_REFUSED,
+                name_ + ": invalid combination of sensor measurements (" + errorLine() + ")"};
     }
     if (sentSentence != nullptr) {
         *sentSentence = sentence;
@@ -222,15 +246,14 @@ Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
                            "check the cable and the battery, then read the sensor");
     }
     if (compareSensors(toProgram, readBack) != 0) {
-        return {EXIT_VERIFY, portName(port_) +
+        return {EXIT_VERIFY, name_ +
                                  ": the read-back differs from what was sent; the sensor may "
                                  "not accept this setting\n" +
                                  comparisonText()};
     }
     auto config = std::make_unique<SensorTypeConfig>();
     if (getSensorTypeConfig(readBack, *config) != 0) {
-        return {EXIT_VERIFY,
-                portName(port_) + ": the read-back's type is not known (" + errorLine() + ")"};
+        return {EXIT_VERIFY, name_ + ": the read-back's type is not known (" + errorLine() + ")"};
     }
     return {};
 }

@@ -40,12 +40,14 @@ std::string portName(int port);
 
 class Session {
 public:
-    explicit Session(int port) : port_(port) {}
+    explicit Session(int port);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // A port whose device has gone fails every exchange with EXIT_PORT.
     Failure open();
+    void close();
     // The wake-up burst and its quiet; `progress` is told the percentage.
     Failure wake(const std::function<void(int)>& progress = {});
     // Status request and answer, decoded; `config` is the screen of its type.
@@ -55,9 +57,12 @@ public:
     Failure program(const SensorRecord& toProgram, SensorRecord& readBack,
                     std::string* sentSentence = nullptr);
     int port() const { return port_; }
+    // "COM3 (/dev/ttyUSB0)": the device as it was opened.
+    const std::string& name() const { return name_; }
 
 private:
     Failure linkFailure(int code, const std::string& what, const std::string& check) const;
     int port_;
+    std::string name_;
     bool open_ = false;
 };

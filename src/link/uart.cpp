@@ -4,6 +4,7 @@
 #include "link/rs232.h"
 #include "reporting/errorrecord.h"
 
+#include <chrono>
 #include <string_view>
 
 namespace {
@@ -86,7 +87,16 @@ int uartSend(int port, std::string& buffer, int count) {
 int uartReceive(int port, std::string& destination) {
     std::string line;
     line.reserve(kLineBufferSize);
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        if (std::chrono::steady_clock::now() - start >
+            std::chrono::duration<double>(kAnswerTimeLimitSeconds)) {
+            return errorReport(1, {ERROR_GROUP_SERIAL, kErrorTypeAnswerTooSlow, kRs232Timeout, 0,
+                                   "uartReceive()", "Answer too slow",
+                                   "No line feed within " +
+                                       std::to_string(static_cast<int>(kAnswerTimeLimitSeconds)) +
+                                       " s; " + std::to_string(line.size()) + " bytes came"});
+        }
         const int byte = ComRdByte(port);
         if (const int err = ReturnRS232Err(); err != 0) {
             return libraryFailure("ComRdByte()", err);

@@ -12,6 +12,11 @@
 inline constexpr int kLinkBaudRate = 4800;
 inline constexpr double kLinkTimeoutSeconds = 2.0;
 inline constexpr int kLineBufferSize = 500;
+// A whole answer, however its bytes trickle in, may take this long: a line
+// of kLineBufferSize bytes needs 1.04 s on the wire.
+inline constexpr double kAnswerTimeLimitSeconds = 5.0;
+// The error record's type (group serial) of an answer that took longer.
+inline constexpr int kErrorTypeAnswerTooSlow = 6;
 inline constexpr int kComPortCount = 50;
 
 struct SerialPortEntry {
@@ -26,7 +31,8 @@ int uartClose(int port);
 // Discards what waits in the input queue, writes buffer, then reads the same
 // number of bytes back (the cable's echo) into it. 0 or 1.
 int uartSend(int port, std::string& buffer, int count);
-// Reads one line up to its line feed and checks it: 0, 1 (serial error),
+// Reads one line up to its line feed, within kAnswerTimeLimitSeconds of the
+// first read and kLinkTimeoutSeconds of each byte, and checks it: 0, 1 (serial error),
 // 2 (checksum), 3 (no '$'), 4 (no '*'), 5 (zero or high-bit byte).
 int uartReceive(int port, std::string& destination);
 int checkSetupComPort(int port);

@@ -240,13 +240,17 @@ TEST_F(CliTest, BatchProgramsThreeSensorsAndLogsEachRow) {
     const CliRun batch = runCli({"batch", "--port", "1", "--serial-from", "1000", "--apply",
                                  settings.string(), "--log", log.string(), "--count", "3"});
     ASSERT_EQ(batch.code, 0) << batch.err;
+    // Each sensor: a row that reserves its number before it is programmed,
+    // then a row with the outcome.
     const std::vector<std::string> rows = lines(readFile(log));
-    ASSERT_EQ(rows.size(), 5u) << readFile(log);
+    ASSERT_EQ(rows.size(), 8u) << readFile(log);
     const int serials[] = {1000, 1002, 1003};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const std::vector<std::string> f = fields(rows[i + 2]);
-        ASSERT_EQ(f.size(), 9u) << rows[i + 2];
+        const std::string reserved = rows[2 + 2 * i];
+        EXPECT_EQ(reserved.substr(19), ",COM1," + std::to_string(serials[i]) + ",,,,,RESERVED,");
+        const std::vector<std::string> f = fields(rows[3 + 2 * i]);
+        ASSERT_EQ(f.size(), 9u) << rows[3 + 2 * i];
         EXPECT_EQ(f[0].size(), 19u);
         EXPECT_EQ(f[1], "COM1");
         EXPECT_EQ(f[2], std::to_string(serials[i]));
@@ -270,19 +274,20 @@ TEST_F(CliTest, CtrlCInABatchKeepsTheFinishedRowsAndAWholeFile) {
         startCli({"batch", "--port", "1", "--serial-from", "50", "--log", log.string()});
     // Interrupt while the second sensor is being waited for.
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (lines(readFile(log)).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (lines(readFile(log)).size() < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    ASSERT_EQ(lines(readFile(log)).size(), 2u);
+    ASSERT_EQ(lines(readFile(log)).size(), 3u);
     ::kill(pid, SIGINT);
     EXPECT_EQ(waitCli(pid), 130);
     const std::string text = readFile(log);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const std::vector<std::string> rows = lines(text);
-    ASSERT_EQ(rows.size(), 2u) << text;
+    ASSERT_EQ(rows.size(), 3u) << text;
     EXPECT_EQ(rows[0], "time,port,serial,types,channel1,channel2,option,result,error");
-    const std::vector<std::string> f = fields(rows[1]);
+    EXPECT_EQ(rows[1].substr(19), ",COM1,50,,,,,RESERVED,");
+    const std::vector<std::string> f = fields(rows[2]);
     ASSERT_EQ(f.size(), 9u);
     EXPECT_EQ(f[2], "50");
     EXPECT_EQ(f[7], "OK");
@@ -342,6 +347,11 @@ TEST_F(CliTest, AFailedReadSaysWhetherTheAnswerWasMissingOrGarbled) {
         {"function list with a bad checksum",
          {.badChecksum = true, .applyTo = qbsim::FunctionAnswer},
          garbled},
+        // Each byte within its time-out, the whole far beyond any answer's time.
+        {"an answer trickling in",
+         {.trickle = std::chrono::milliseconds(1900), .applyTo = qbsim::StatusAnswer},
+         "qb-sensor: @PORT@: the sensor's answer came too slowly (Answer too slow in "
+         "uartReceive()); check the cable and the battery; try again\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,9 +429,9 @@ TEST_F(CliTest, AStrayByteDuringABatchDoesNotStallIt) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::vector<std::string> rows = lines(readFile(log));
-    ASSERT_EQ(rows.size(), 3u) << readFile(log);
-    EXPECT_EQ(rows[1].substr(19), ",COM1,300,S1+D1,2,16,0x28,OK,");
-    EXPECT_EQ(rows[2].substr(19), ",COM1,301,S1+D1,2,16,0x28,OK,");
+    ASSERT_EQ(rows.size(), 5u) << readFile(log);
+    EXPECT_EQ(rows[2].substr(19), ",COM1,300,S1+D1,2,16,0x28,OK,");
+    EXPECT_EQ(rows[4].substr(19), ",COM1,301,S1+D1,2,16,0x28,OK,");
     EXPECT_EQ(programmingSentences(sim),
               (std::vector<std::string>{"$RV52,S1,02,28,D1,16,28,00,00300*",
                                         "$RV52,S1,02,28,D1,16,28,00,00301*"}));

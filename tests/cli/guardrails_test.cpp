@@ -130,7 +130,7 @@ TEST_F(GuardRails, BatchStopsBeforeItWouldPassTheLastFiveDigitSerial) {
               "qb-sensor: no serial number left from 99998 to 99999; the log " + log.string() +
                   " holds all of them\n");
     EXPECT_EQ(sentSerials(sim), (std::vector<std::string>{"99998", "99999"}));
-    EXPECT_EQ(lines(readFile(log)).size(), 3u) << readFile(log);
+    EXPECT_EQ(lines(readFile(log)).size(), 5u) << readFile(log);
 }
 
 TEST_F(GuardRails, BatchRefusesAFileOfOtherMeasurementTypesUnlessAskedToRetype) {
@@ -148,10 +148,12 @@ TEST_F(GuardRails, BatchRefusesAFileOfOtherMeasurementTypesUnlessAskedToRetype) 
             args.push_back("--retype");
         }
         const CliRun run = runCli(args);
+        // A refused sensor is given no serial number: its row has none.
         const std::vector<std::string> rows = lines(readFile(log));
-        ASSERT_EQ(rows.size(), 2u) << readFile(log);
-        const std::vector<std::string> row = fields(rows[1]);
-        ASSERT_EQ(row.size(), 9u) << rows[1];
+        ASSERT_EQ(rows.size(), retype ? 3u : 2u) << readFile(log);
+        const std::vector<std::string> row = fields(rows.back());
+        ASSERT_EQ(row.size(), 9u) << rows.back();
+        EXPECT_EQ(row[2], retype ? "10" : "");
         if (retype) {
             EXPECT_EQ(run.code, 0) << run.err;
             EXPECT_EQ(row[7], "OK");

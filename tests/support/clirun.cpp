@@ -55,7 +55,7 @@ std::string qbSensorProgram() {
     return std::string(DIZ_BINARY_DIR) + "/qb-sensor";
 }
 
-CliRun runCli(std::vector<std::string> args) {
+CliRun runCli(std::vector<std::string> args, const std::function<void()>& inChild) {
     int out[2];
     int err[2];
     EXPECT_EQ(::pipe(out), 0);
@@ -64,6 +64,9 @@ CliRun runCli(std::vector<std::string> args) {
     if (pid == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        if (inChild) {
+            inChild();
+        }
         execCli(std::move(args));
     }
     ::close(out[1]);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -21,8 +22,9 @@ struct CliRun {
 
 // The built qb-sensor.
 std::string qbSensorProgram();
-// Runs qb-sensor with `args` to its end.
-CliRun runCli(std::vector<std::string> args);
+// Runs qb-sensor with `args` to its end; `inChild` runs in the child just
+// before qb-sensor starts (a resource limit, a signal disposition).
+CliRun runCli(std::vector<std::string> args, const std::function<void()>& inChild = {});
 // Starts qb-sensor with `args`, its output to the files given (or /dev/null).
 pid_t startCli(std::vector<std::string> args, const std::string& outFile = "/dev/null",
                const std::string& errFile = "/dev/null");
