@@ -1106,9 +1106,7 @@ TEST_F(MainWindow, MainWindowPositionIsKeptBetweenRuns) {
     EXPECT_EQ(left, 37);
     EXPECT_EQ(top, 29);
     SetPanelPlace(panelHandle, 51, 43);
-    pumpEvents(0.02);
-    shutdownProgram();
-    started_ = false;
+    quitProgram();
     EXPECT_EQ(readFile(place), "[main window]\nleft=51\ntop=43\n");
 }
 
@@ -1124,9 +1122,7 @@ TEST_F(MainWindow, PositionOffEveryScreenOrAGarbledFileLeavesTheDefaultPlace) {
         EXPECT_EQ(left, 0);
         EXPECT_EQ(top, 0);
         EXPECT_TRUE(popups_.popups().empty());
-        shutdownProgram();
-        started_ = false;
-        sim_->stop();
+        stopProgram();
         sim_.reset();
     }
 }

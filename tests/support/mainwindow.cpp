@@ -3,6 +3,8 @@
 #include "core/appstate.h"
 #include "core/communication.h"
 #include "core/startup.h"
+#include "link/uart.h"
+#include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/guiitems.h"
@@ -67,6 +69,7 @@ void ProgramWithSensor::startProgramWith(const Start& start) {
     int exitStatus = 0;
     ASSERT_EQ(startProgram(0, nullptr, exitStatus), 0);
     started_ = true;
+    setupGetPort(probedPort_);
     if (start.clearPopups) {
         popups_.clear();
     }
@@ -78,14 +81,21 @@ void ProgramWithSensor::establish() {
     ASSERT_TRUE(popups_.popups().empty()) << popups_.popups().front().text;
 }
 
-void ProgramWithSensor::stopProgram() {
-    if (started_) {
-        if (state == 1) {
-            terminateCommunication(0);
-        }
-        pumpEvents(0.02);
-        shutdownProgram();
+void ProgramWithSensor::quitProgram() {
+    if (!started_) {
+        return;
     }
+    if (state == 1) {
+        terminateCommunication(0);
+    }
+    pumpEvents(0.02);
+    shutdownProgram();
+    uartClose(probedPort_);
+    started_ = false;
+}
+
+void ProgramWithSensor::stopProgram() {
+    quitProgram();
     if (sim_) {
         sim_->stop();
     }

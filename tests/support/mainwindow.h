@@ -78,8 +78,11 @@ protected:
     // Establish Communication: the port opened, the sensor woken and read,
     // and no popup shown.
     void establish();
-    // Ends the communication if it is on, shuts the program down and stops
-    // the sensor.
+    // Ends the program as quitting it does: the communication ended if it is
+    // on, the window gone, and the port its start-up opened given back, which
+    // the program holds until its process ends; this process goes on.
+    void quitProgram();
+    // Quits the program and stops the sensor.
     void stopProgram();
 
     // The setup file in the data folder.
@@ -89,4 +92,6 @@ protected:
     PopupRecorder popups_;
     std::unique_ptr<qbsim::Simulator> sim_;
     bool started_ = false;
+    // The setup's port at start-up, which its probe opened.
+    int probedPort_ = 0;
 };
