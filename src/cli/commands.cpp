@@ -316,7 +316,7 @@ Failure reopenPort(Session& session, int seconds, std::ostream& err) {
             std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         line.show(session.name() + " has gone; opening it again ... " + std::to_string(waited) +
                   " s of " + std::to_string(seconds));
-        if (!session.open()) {
+        if (!session.reopen()) {
             return {};
         }
         if (waited >= seconds) {

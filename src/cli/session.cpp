@@ -171,7 +171,17 @@ Failure Session::open() {
     }
     open_ = true;
     name_ = opening;
+    device_ = comPortDevicePath(port_);
     return {};
+}
+
+Failure Session::reopen() {
+    // Once a link in ports/ has gone, the port's number leads to the
+    // built-in device name: that is another device, not this one come back.
+    if (comPortDevicePath(port_) != device_) {
+        return {EXIT_PORT, name_ + ": not back yet"};
+    }
+    return open();
 }
 
 Failure Session::wake(const std::function<void(int)>& progress) {

@@ -6,6 +6,7 @@
 #include "model/sensorrecord.h"
 #include "model/sensortypes.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,8 @@ public:
     // A port whose device has gone fails every exchange with EXIT_PORT.
     Failure open();
     void close();
+    // Opens again the device that was opened, once it is back.
+    Failure reopen();
     // The wake-up burst and its quiet; `progress` is told the percentage.
     Failure wake(const std::function<void(int)>& progress = {});
     // Status request and answer, decoded; `config` is the screen of its type.
@@ -64,5 +67,6 @@ private:
     Failure linkFailure(int code, const std::string& what, const std::string& check) const;
     int port_;
     std::string name_;
+    std::filesystem::path device_; // as opened
     bool open_ = false;
 };

@@ -144,10 +144,20 @@ struct Ended {
     double cpuSeconds = 0;
 };
 
-Ended waitWithUsage(pid_t pid) {
+// A batch that never ends fails the test rather than hanging it: it is
+// killed after `limit`.
+Ended waitWithUsage(pid_t pid, std::chrono::seconds limit = 60s) {
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             seconds(usage.ru_utime) + seconds(usage.ru_stime)};
@@ -199,7 +209,7 @@ TEST_F(BatchFaults, ABatchGoesOnWhenThePortComesBack) {
     sims_.clear();
     std::this_thread::sleep_for(1500ms);
     qbsim::Simulator& back = sensor(1, lineSensor());
-    EXPECT_EQ(waitCli(pid), 0) << readFile(err);
+    EXPECT_EQ(waitWithUsage(pid).code, 0) << readFile(err);
     EXPECT_EQ(sentSerials(back), std::vector<int>{21});
 }
 
