@@ -9,6 +9,7 @@
 #include "link/rs232.h"
 #include "link/uart.h"
 #include "model/configrules.h"
+#include "model/generations.h"
 #include "model/profiles.h"
 #include "model/programcheck.h"
 #include "reporting/errorrecord.h"
@@ -191,7 +192,7 @@ int runSave(const Arguments& args, int port, std::ostream& out, std::ostream& er
     if (Failure f = connect(session, record, *config, err)) {
         return fail(err, f);
     }
-    SettingsFile file{record.rs232Version + 1, settingsOf(record, *config)};
+    SettingsFile file{generationNumber(record), settingsOf(record, *config)};
     if (Failure f = saveSettingsFile(args.files.front(), file)) {
         return fail(err, f);
     }
@@ -219,7 +220,7 @@ std::string retypedTo(const SettingsFile& file, const SensorRecord& record) {
 // type whose screen cannot take them, and other measurement types than the
 // sensor's unless `retype` allows them.
 Failure applyFile(const SettingsFile& file, SensorRecord& record, int profile, bool retype) {
-    const int generation = record.rs232Version + 1;
+    const int generation = generationNumber(record);
     if (file.generation != generation) {
         return {EXIT_REFUSED, "incompatible sensor: the file is for generation " +
                                   std::to_string(file.generation) +

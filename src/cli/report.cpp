@@ -1,16 +1,12 @@
 #include "cli/report.h"
 
 #include "cli/changes.h"
+#include "model/generations.h"
 #include "reporting/textformat.h"
 
 #include <string_view>
 
 namespace {
-
-// Sentence generation 2 as rs232Version numbers it.
-constexpr int kGeneration2 = 1;
-// Sentence generation 4 as rs232Version numbers it.
-constexpr int kGeneration4 = 3;
 
 std::string code(const Measurement& m) {
     return std::string(1, m.type) + std::to_string(m.variant);
@@ -24,19 +20,15 @@ std::string name(const Measurement& m) {
     return text;
 }
 
-int generation(const SensorRecord& r) {
-    return r.rs232Version >= 1 && r.rs232Version <= 3 ? r.rs232Version + 1 : 0;
-}
-
 // Generation 2 sends one channel, the software version, the type code and
 // the option byte. The decoder fills the serial number, the battery and the
 // electronics temperature with stand-ins, and leaves the second channel alone.
 bool carriesSerialAndBattery(const SensorRecord& r) {
-    return r.rs232Version != kGeneration2;
+    return r.rs232Version != kRs232Generation2;
 }
 
 bool carriesChannel(const SensorRecord& r, std::size_t measurement) {
-    return measurement == 0 || r.rs232Version != kGeneration2;
+    return measurement == 0 || r.rs232Version != kRs232Generation2;
 }
 
 std::string functionCode(const SensorRecord& r, std::size_t i) {
@@ -111,7 +103,7 @@ std::string jsonString(const std::string& text) {
 std::string sensorText(const SensorRecord& r, const SensorTypeConfig& config,
                        const std::string& port) {
     std::string out = "port: " + port + "\n";
-    out += formatText("generation: %d\n", generation(r));
+    out += formatText("generation: %d\n", generationNumber(r));
     for (std::size_t i = 0; i < 2; ++i) {
         const Measurement& m = r.measurement[i];
         out += formatText("measure%zu: %s (%s)", i + 1, code(m).c_str(), name(m).c_str());
@@ -127,7 +119,7 @@ std::string sensorText(const SensorRecord& r, const SensorTypeConfig& config,
         out += formatText("serial: %d\n", r.serialNumber);
     }
     out += "software: " + std::string(textOf(r.swVersion)) + "\n";
-    if (r.rs232Version == kGeneration4) {
+    if (r.rs232Version == kRs232Generation4) {
         out += formatText("fpga: function %d, version %d\n", r.fpgaFunction, r.fpgaVersion);
         out += "functions: " + functionList(r, " ", [](const std::string& c) { return c; }) + "\n";
     }
@@ -144,7 +136,7 @@ std::string sensorJson(const SensorRecord& r, const SensorTypeConfig& config,
                        const std::string& port) {
     std::string out = "{\"schema\":1";
     out += ",\"port\":" + jsonString(port);
-    out += formatText(",\"generation\":%d", generation(r));
+    out += formatText(",\"generation\":%d", generationNumber(r));
     out += ",\"measurements\":[";
     for (std::size_t i = 0; i < 2; ++i) {
         const Measurement& m = r.measurement[i];
@@ -161,7 +153,7 @@ std::string sensorJson(const SensorRecord& r, const SensorTypeConfig& config,
     }
     out += "},\"serial\":" + jsonInteger(carriesSerialAndBattery(r), r.serialNumber);
     out += ",\"software\":" + jsonString(std::string(textOf(r.swVersion)));
-    if (r.rs232Version == kGeneration4) {
+    if (r.rs232Version == kRs232Generation4) {
         out +=
             formatText(",\"fpga\":{\"function\":%d,\"version\":%d}", r.fpgaFunction, r.fpgaVersion);
         out += ",\"functions\":[" +

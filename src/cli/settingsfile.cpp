@@ -1,5 +1,6 @@
 #include "cli/settingsfile.h"
 
+#include "model/generations.h"
 #include "settings/atomicfile.h"
 
 #include <fstream>
@@ -54,10 +55,11 @@ Failure loadSettingsFile(const std::filesystem::path& path, SettingsFile& file) 
         const std::string key = trimmed(line.substr(0, eq));
         const std::string value = trimmed(line.substr(eq + 1));
         if (key == "generation") {
-            file.generation = value == "2" || value == "3" || value == "4" ? std::stoi(value) : -1;
-            if (file.generation < 0) {
+            const auto generation = generationByNumber(value.size() == 1 ? value[0] - '0' : 0);
+            if (!generation) {
                 return {EXIT_FILE, where + ": generation is 2, 3 or 4"};
             }
+            file.generation = generation->number;
             continue;
         }
         Setting setting;

@@ -2,8 +2,10 @@
 
 #include "link/checksum.h"
 #include "link/uart.h"
+#include "model/generations.h"
 #include "model/profiles.h"
 #include "model/sensorinfo.h"
+#include "protocol/codec.h"
 #include "protocol/fields.h"
 #include "protocol/sentences.h"
 #include "reporting/debuglog.h"
@@ -238,57 +240,35 @@ int numberOfCommas(std::string_view text) {
 }
 
 int findRS232Version(std::string_view text) {
-    switch (numberOfCommas(text)) {
-    case 4:
-        return 1;
-    case 13:
-        return 2;
-    case 19:
-        return 3;
-    default:
-        return 0;
-    }
+    const auto generation = generationByCommas(numberOfCommas(text));
+    return generation ? generation->rs232Version : 0;
 }
 
 int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer) {
     record.rs232Version = findRS232Version(answer);
-    int r = 0;
-    switch (record.rs232Version) {
-    case 1:
-        r = decodeVer2Sentence(answer, record);
-        break;
-    case 2:
-        r = decodeVer3Sentence(answer, record);
-        break;
-    case 3:
-        r = decodeVer4Sentence(answer, record);
-        break;
-    default:
+    const GenerationCodec* codec = codecFor(record.rs232Version);
+    if (codec == nullptr) {
         return linkFailure(kTypeNotUnderstood, 1, "comDecodeSensorMessage()",
                            "Unknown RS232 protocol",
                            "Commas in answer: " + std::to_string(numberOfCommas(answer)));
     }
+    int r = codec->decode(answer, record);
     if (r == 0) {
-        r = showSensorInformation(record, record.rs232Version != 1);
+        r = showSensorInformation(record, record.rs232Version != kRs232Generation2);
     }
-    if (r != 0 || record.rs232Version != 3) {
+    if (r != 0 || !codec->asksFunctionList) {
         return r;
     }
     return fetchFunctionList(port, record, answer);
 }
 
 int comCreateProgramString(SensorRecord record, std::string& output) {
-    switch (record.rs232Version) {
-    case 1:
-        return programVer2Sentence(record, getCurrentProfile(), output);
-    case 2:
-        return programVer3Sentence(record, getCurrentProfile(), output);
-    case 3:
-        return programVer4Sentence(record, getCurrentProfile(), output);
-    default:
+    const GenerationCodec* codec = codecFor(record.rs232Version);
+    if (codec == nullptr) {
         output.clear();
         return linkFailure(kTypeNotUnderstood, 1, "comCreateProgramString()",
                            "Unknown RS232 protocol",
                            "Sentence generation: " + std::to_string(record.rs232Version));
     }
+    return codec->build(record, getCurrentProfile(), output);
 }

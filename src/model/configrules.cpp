@@ -3,6 +3,7 @@
 #include "i18n/strings.h"
 #include "items/guiitem.h"
 #include "model/defaults.h"
+#include "model/generations.h"
 #include "model/screenedit.h"
 #include "model/softwareversion.h"
 #include "reporting/debuglog.h"
@@ -331,9 +332,9 @@ void merge(const SensorRecord& record, const WorkScreens& work, bool measureRing
 void setSensorRing(const SensorRecord& record, SensorTypeConfig& result) {
     ConfigItem& sensor = item(result, GUI_SENSOR);
     bool dual = false;
-    if (record.rs232Version == 2 || record.rs232Version == 3) {
+    if (record.rs232Version == kRs232Generation3 || record.rs232Version == kRs232Generation4) {
         dual = !isNone(measurement1(record)) && !isNone(measurement2(record));
-    } else if (record.rs232Version != 1) {
+    } else if (record.rs232Version != kRs232Generation2) {
         return;
     }
     sensor.dimmed = 0;
@@ -512,7 +513,7 @@ int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result) {
     adjustTwoChannelPairs(record, work);
 
     merge(record, work, measureRingsSet, result);
-    if (record.rs232Version == 3) {
+    if (record.rs232Version == kRs232Generation4) {
         setSensorTypes(functionListOf(record), result);
     }
     setSensorRing(record, result);

@@ -1,13 +1,10 @@
 #include "model/formvalues.h"
 
+#include "model/generations.h"
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
-
-// Sentence generations 2 and 3 as rs232Version numbers them.
-constexpr int kGeneration2 = 1;
-constexpr int kGeneration3 = 2;
 
 // Values of the two-position remote rings for a two-channel pair.
 constexpr std::uint8_t kRemotePair13 = 0x01; // "1 and 3"
@@ -89,7 +86,7 @@ void setOptionRings(const SensorRecord& r, FormValues& v) {
 
     const char first = r.measurement[0].type;
     const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
+    const bool generation3 = r.rs232Version == kRs232Generation3;
     const std::uint8_t remote = option & OPTION_REMOTE_MASK;
     v.remote = isTwoChannelPair(first, second) ? pairRemoteValue(remote, generation3) : remote;
     v.vimbo = isTwoChannelPair(first, second) || usesVimboRing(first, second)
@@ -140,7 +137,7 @@ void keepBitsOfEmptyRings(const SensorRecord& r, const ScreenOffers& offers, For
     keepBitsOfGroup(v, offers, {GUI_PING_CONTROL});
     const char first = r.measurement[0].type;
     const int remoteRing = usesVimboRing(first, r.measurement[1].type) ? GUI_VIMBO : GUI_REMOTE;
-    if (r.rs232Version == kGeneration2) {
+    if (r.rs232Version == kRs232Generation2) {
         // A generation-2 sentence has no room for bits 6-7: none are kept.
         for (int number : {GUI_REMOTE, GUI_VIMBO, GUI_NUMBER}) {
             if (!offers.choices[static_cast<std::size_t>(number)]) {
@@ -157,7 +154,7 @@ void keepBitsOfEmptyRings(const SensorRecord& r, const ScreenOffers& offers, For
 void readOptionBits(const FormValues& v, SensorRecord& r) {
     const char first = r.measurement[0].type;
     const char second = r.measurement[1].type;
-    const bool generation3 = r.rs232Version == kGeneration3;
+    const bool generation3 = r.rs232Version == kRs232Generation3;
 
     std::uint8_t remote = 0;
     if (usesVimboRing(first, second)) {

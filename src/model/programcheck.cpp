@@ -1,11 +1,9 @@
 #include "model/programcheck.h"
 
+#include "model/generations.h"
 #include "model/profiles.h"
 
 namespace {
-
-// Sentence generation 2 as rs232Version numbers it.
-constexpr int kGeneration2 = 1;
 
 std::optional<ProgramRefusal> serialRefusal(const SensorRecord& read, const SensorRecord& r,
                                             int profile) {
@@ -16,7 +14,7 @@ std::optional<ProgramRefusal> serialRefusal(const SensorRecord& read, const Sens
         return ProgramRefusal{GUI_SERIAL_NUMBER, "serial number " + std::to_string(r.serialNumber) +
                                                      " is outside 0 to 99999"};
     }
-    if (r.rs232Version == kGeneration2) {
+    if (r.rs232Version == kRs232Generation2) {
         return ProgramRefusal{GUI_SERIAL_NUMBER, "a generation-2 sensor has no serial number"};
     }
     if (profileItemMode(profile, GUI_SERIAL_NUMBER) != 1) {

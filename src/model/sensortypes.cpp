@@ -1,6 +1,7 @@
 #include "model/sensortypes.h"
 
 #include "model/configscreens.h"
+#include "model/generations.h"
 #include "model/sensorrecord.h"
 #include "reporting/errorrecord.h"
 
@@ -180,14 +181,8 @@ int getSensorTypeByIndex(int index, std::string& code) {
 }
 
 int getConfigVersion(int rs232Version) {
-    switch (rs232Version) {
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    default:
-        return 0;
-    }
+    const auto generation = generationByVersion(rs232Version);
+    return generation ? generation->configVersion : 0;
 }
 
 const SensorTypeTable& sensorTypeTable() {

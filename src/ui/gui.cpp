@@ -1,5 +1,6 @@
 #include "ui/gui.h"
 
+#include "model/generations.h"
 #include "ui/panels.h"
 
 #include "i18n/languages.h"
@@ -28,9 +29,6 @@ constexpr std::string_view kLanguageError = "Language error";
 constexpr std::array<std::string_view, 6> kFpgaFunctions = {
     "Height", "Spread/Rem.", "Remote", "Geometry", "Vimbo", "Height S.E."};
 
-// Sentence generation 4 as rs232Version numbers it.
-constexpr int kGeneration4 = 3;
-
 GuiItem& item(int number) {
     if (guiItemList == nullptr) {
         getGuiItems(guiItemList);
@@ -49,7 +47,7 @@ char batteryTypeFromText(std::string_view text) {
 }
 
 std::string fpgaFunctionText(const SensorRecord& r) {
-    if (r.rs232Version == kGeneration4 && r.fpgaFunction < kFpgaFunctions.size()) {
+    if (r.rs232Version == kRs232Generation4 && r.fpgaFunction < kFpgaFunctions.size()) {
         return std::string(kFpgaFunctions[r.fpgaFunction]);
     }
     return std::string(kNotAvailable);
@@ -65,7 +63,7 @@ std::uint8_t fpgaFunctionFromText(std::string_view text) {
 }
 
 std::string fpgaVersionText(const SensorRecord& r) {
-    if (r.rs232Version == kGeneration4) {
+    if (r.rs232Version == kRs232Generation4) {
         return formatText("%d", r.fpgaVersion);
     }
     return std::string(kNotAvailable);

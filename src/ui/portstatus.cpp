@@ -2,6 +2,7 @@
 
 #include "i18n/languages.h"
 #include "link/rs232.h"
+#include "model/generations.h"
 #include "ui/panels.h"
 #include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
@@ -81,7 +82,7 @@ void statusShowConnected(int port) {
 void statusShowSensor(const SensorRecord& sensor) {
     shown.serialNumber = sensor.serialNumber;
     // The record counts sentence generations 2, 3 and 4 as versions 1 to 3.
-    shown.generation = sensor.rs232Version > 0 ? sensor.rs232Version + 1 : 0;
+    shown.generation = generationNumber(sensor);
     statusRefresh();
 }
 
