@@ -6,6 +6,7 @@
 #include "link/comlink.h"
 #include "link/rs232.h"
 #include "link/uart.h"
+#include "reporting/textformat.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -36,12 +37,6 @@ std::atomic<int> keepAliveCount{0};
 std::atomic<int> sensorBusy{0};
 std::recursive_mutex portMutex;
 
-template <class... Args> std::string format(const char* fmt, Args... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, fmt, args...);
-    return buffer;
-}
-
 int currentPort() {
     int port = 1;
     setupGetPort(port);
@@ -55,7 +50,7 @@ int portMessage(int id, int port, std::string& text) {
     if (result != 0) {
         return result;
     }
-    text = format("%s #%d", item.c_str(), port);
+    text = formatText("%s #%d", item.c_str(), port);
     return 0;
 }
 
@@ -104,7 +99,8 @@ int toggleLed() {
 // Waits until the byte has left the output queue; false after the polls.
 bool outputDrained(int port, int bytesWritten) {
     int length = GetOutQLen(port);
-    printDebug(format("GetOutQLen(0):\nBytes = %d\nError: %s\n", length, lastErrorText().c_str()));
+    printDebug(
+        formatText("GetOutQLen(0):\nBytes = %d\nError: %s\n", length, lastErrorText().c_str()));
     if (length <= 0) {
         return true;
     }
@@ -113,8 +109,8 @@ bool outputDrained(int port, int bytesWritten) {
         Delay(kOutQueuePollSeconds);
         ++polls;
         length = GetOutQLen(port);
-        printDebug(format("GetOutQLen(%d):\nBytes = %d\nError: %s\n", polls, length,
-                          lastErrorText().c_str()));
+        printDebug(formatText("GetOutQLen(%d):\nBytes = %d\nError: %s\n", polls, length,
+                              lastErrorText().c_str()));
         if (length == 0) {
             break;
         }
@@ -122,9 +118,9 @@ bool outputDrained(int port, int bytesWritten) {
     if (polls < kOutQueuePolls) {
         return true;
     }
-    printDebug(format("ComWrtByte(#):\nbytesWritten = %d\nError: Timout wiating for "
-                      "sending.\ndelayCounter: %d\n",
-                      bytesWritten, polls));
+    printDebug(formatText("ComWrtByte(#):\nbytesWritten = %d\nError: Timout wiating for "
+                          "sending.\ndelayCounter: %d\n",
+                          bytesWritten, polls));
     return false;
 }
 
@@ -132,11 +128,11 @@ bool outputDrained(int port, int bytesWritten) {
 int keepAliveExchange() {
     const int port = currentPort();
     const int written = ComWrtByte(port, '#');
-    printDebug(
-        format("ComWrtByte:\nbytesWritten = %d\nError: %s\n", written, lastErrorText().c_str()));
-    if (const int err = ReturnRS232Err(); err != 0) {
-        printDebug(format("ComWrtByte(2):\nbytesWritten = %d\nError: %s\n", written,
+    printDebug(formatText("ComWrtByte:\nbytesWritten = %d\nError: %s\n", written,
                           lastErrorText().c_str()));
+    if (const int err = ReturnRS232Err(); err != 0) {
+        printDebug(formatText("ComWrtByte(2):\nbytesWritten = %d\nError: %s\n", written,
+                              lastErrorText().c_str()));
         terminateCommunication(0);
         return reportKeepAliveError(err);
     }
@@ -149,14 +145,14 @@ int keepAliveExchange() {
     // input queue, in front of the next command's echo and answer.
     ComRdByte(port);
     if (ReturnRS232Err() != 0) {
-        printDebug(format("ComRdByte(echo):\nError: %s\n", lastErrorText().c_str()));
+        printDebug(formatText("ComRdByte(echo):\nError: %s\n", lastErrorText().c_str()));
         terminateCommunication(0);
         return 1;
     }
     const int first = ComRdByte(port);
     const int firstError = ReturnRS232Err();
-    printDebug(format("ComRdByte(#):\nValue = %d\nError: %s\n", first,
-                      GetRS232ErrorString(firstError).c_str()));
+    printDebug(formatText("ComRdByte(#):\nValue = %d\nError: %s\n", first,
+                          GetRS232ErrorString(firstError).c_str()));
     if (firstError != 0 || first < 0) {
         terminateCommunication(0);
         return 1;
@@ -168,14 +164,16 @@ int keepAliveExchange() {
     }
     const int second = ComRdByte(port);
     const int secondError = ReturnRS232Err();
-    printDebug(format("ComRdByte(1):\nValue = %d\nError:\n%s\n", static_cast<signed char>(second),
-                      GetRS232ErrorString(secondError).c_str()));
+    printDebug(formatText("ComRdByte(1):\nValue = %d\nError:\n%s\n",
+                          static_cast<signed char>(second),
+                          GetRS232ErrorString(secondError).c_str()));
     if (secondError == 0) {
         keepAliveCount = 0;
         return 0;
     }
-    printDebug(format("ComRdByte(2):\nValue = %d\nError:\n%s\n", static_cast<signed char>(second),
-                      GetRS232ErrorString(secondError).c_str()));
+    printDebug(formatText("ComRdByte(2):\nValue = %d\nError:\n%s\n",
+                          static_cast<signed char>(second),
+                          GetRS232ErrorString(secondError).c_str()));
     terminateCommunication(0);
     return reportKeepAliveError(secondError);
 }

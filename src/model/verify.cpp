@@ -1,6 +1,7 @@
 #include "model/verify.h"
 
 #include "reporting/errorrecord.h"
+#include "reporting/textformat.h"
 
 #include <cstdio>
 #include <string>
@@ -23,9 +24,7 @@ void appendText(std::string& report, std::string_view text) {
 }
 
 template <class... Args> void appendLine(std::string& report, const char* fmt, Args... args) {
-    char line[128];
-    std::snprintf(line, sizeof line, fmt, args...);
-    appendText(report, line);
+    appendText(report, formatText(fmt, args...));
 }
 
 void appendMeasurement(std::string& report, const Measurement& s, const Measurement& r) {

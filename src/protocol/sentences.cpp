@@ -4,12 +4,12 @@
 #include "protocol/fields.h"
 #include "protocol/typecodes.h"
 #include "reporting/errorrecord.h"
+#include "reporting/textformat.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -22,18 +22,6 @@ namespace {
 constexpr std::size_t kMaxFieldText = 19;
 constexpr std::size_t kMaxReserveText = 9;
 constexpr std::string_view kNoValue = "No value";
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatText(const char* format, ...) {
-    std::array<char, 128> buffer{};
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    va_end(args);
-    return std::string(buffer.data(),
-                       static_cast<std::size_t>(std::clamp(n, 0, int(buffer.size()) - 1)));
-}
 
 // Walks through a status answer field by field. The talker word is skipped;
 // a field runs up to the next ',' and always takes at least one character,

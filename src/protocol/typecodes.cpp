@@ -1,7 +1,9 @@
 #include "protocol/typecodes.h"
 
+#include "model/generations.h"
 #include "reporting/errorrecord.h"
 #include "reporting/popups.h"
+#include "reporting/textformat.h"
 
 #include <array>
 #include <cstdint>
@@ -59,13 +61,6 @@ constexpr std::array<Ver3Code, 15> kVer3Codes{{
     {'K', m(HEIGHT, 1), m(DEPTH, 2)},
     {'L', m(HEIGHT, 1), m(DEPTH, 3)},
 }};
-
-// printf-style text for the error record; a NUL character ends it, as it would in C.
-template <typename... Args> std::string formatText(const char* format, Args... args) {
-    std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), format, args...);
-    return buffer.data();
-}
 
 void setType(Measurement& measurement, char type, std::uint8_t variant) {
     measurement.type = type;
@@ -225,7 +220,7 @@ int convertToVer2SensorType(SensorRecord& record) {
     if (first.type == NONE || record.measurement[1].type != NONE) {
         return rejectVer2(record);
     }
-    if (record.rs232Version != 1) {
+    if (record.rs232Version != kRs232Generation2) {
         return 0;
     }
     // A letter without a generation-2 code would reach the sensor as another
