@@ -9,38 +9,53 @@ namespace {
 // The keep-alive thread reports through the same record, so every access
 // takes the lock; the record itself holds whichever failure came last.
 std::mutex recordMutex;
-ErrorRecord errorType;
+ErrorRecord programRecord;
+// The record of the ErrorScope open on this thread, if any.
+thread_local ErrorRecord* scopeRecord = nullptr;
+
+ErrorRecord& current() {
+    return scopeRecord != nullptr ? *scopeRecord : programRecord;
+}
 
 } // namespace
 
+ErrorScope::ErrorScope(ErrorRecord& own) : previous_(scopeRecord) {
+    scopeRecord = &own;
+}
+
+ErrorScope::~ErrorScope() {
+    scopeRecord = previous_;
+}
+
 void errorSetType(int group, int type, int status, int state) {
     const std::lock_guard lock(recordMutex);
-    errorType.group = group;
-    errorType.type = type;
-    errorType.status = status;
-    errorType.state = state;
+    ErrorRecord& r = current();
+    r.group = group;
+    r.type = type;
+    r.status = status;
+    r.state = state;
     // A new failure: the user type of the last one does not describe it.
-    errorType.userType = 0;
+    r.userType = 0;
 }
 
 void errorSetFunction(std::string_view t) {
     const std::lock_guard lock(recordMutex);
-    setText(errorType.function, t);
+    setText(current().function, t);
 }
 
 void errorSetDescription(std::string_view t) {
     const std::lock_guard lock(recordMutex);
-    setText(errorType.description, t);
+    setText(current().description, t);
 }
 
 void errorSetAction(std::string_view t) {
     const std::lock_guard lock(recordMutex);
-    setText(errorType.action, t);
+    setText(current().action, t);
 }
 
 void errorSetUserType(int userType) {
     const std::lock_guard lock(recordMutex);
-    errorType.userType = userType;
+    current().userType = userType;
 }
 
 int errorReport(int result, const ErrorFill& failure) {
@@ -50,81 +65,95 @@ int errorReport(int result, const ErrorFill& failure) {
 
 void errorFill(const ErrorFill& failure) {
     const std::lock_guard lock(recordMutex);
-    errorType.group = failure.group;
-    errorType.type = failure.type;
-    errorType.status = failure.status;
-    errorType.state = failure.state;
-    errorType.userType = 0;
-    setText(errorType.function, failure.function);
-    setText(errorType.description, failure.description);
+    ErrorRecord& r = current();
+    r.group = failure.group;
+    r.type = failure.type;
+    r.status = failure.status;
+    r.state = failure.state;
+    r.userType = 0;
+    setText(r.function, failure.function);
+    setText(r.description, failure.description);
     if (failure.action) {
-        setText(errorType.action, *failure.action);
+        setText(r.action, *failure.action);
     }
+}
+
+ErrorSnapshot snapshotOf(const ErrorRecord& r) {
+    return {r.group,
+            r.type,
+            r.status,
+            std::string(textOf(r.function)),
+            std::string(textOf(r.description)),
+            std::string(textOf(r.action)),
+            r.state,
+            r.userType};
 }
 
 ErrorSnapshot errorSnapshot() {
     const std::lock_guard lock(recordMutex);
-    return {errorType.group,
-            errorType.type,
-            errorType.status,
-            std::string(textOf(errorType.function)),
-            std::string(textOf(errorType.description)),
-            std::string(textOf(errorType.action)),
-            errorType.state,
-            errorType.userType};
+    return snapshotOf(current());
 }
 
-void errorRestore(const ErrorSnapshot& s) {
+ErrorRecord recordOf(const ErrorSnapshot& snapshot) {
+    ErrorRecord r;
+    r.group = snapshot.group;
+    r.type = snapshot.type;
+    r.status = snapshot.status;
+    r.state = snapshot.state;
+    r.userType = snapshot.userType;
+    setText(r.function, snapshot.function);
+    setText(r.description, snapshot.description);
+    setText(r.action, snapshot.action);
+    return r;
+}
+
+void errorRestore(const ErrorSnapshot& snapshot) {
+    const ErrorRecord restored = recordOf(snapshot);
     const std::lock_guard lock(recordMutex);
-    errorType.group = s.group;
-    errorType.type = s.type;
-    errorType.status = s.status;
-    errorType.state = s.state;
-    errorType.userType = s.userType;
-    setText(errorType.function, s.function);
-    setText(errorType.description, s.description);
-    setText(errorType.action, s.action);
+    current() = restored;
 }
 
 void errorGetType(int& group, int& type, int& status) {
     const std::lock_guard lock(recordMutex);
-    group = errorType.group;
-    type = errorType.type;
-    status = errorType.status;
+    ErrorRecord& r = current();
+    group = r.group;
+    type = r.type;
+    status = r.status;
 }
 
 int errorGetStatus() {
     const std::lock_guard lock(recordMutex);
-    return errorType.status;
+    return current().status;
 }
 
 std::string errorGetFunction() {
     const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.function));
+    return std::string(textOf(current().function));
 }
 
 std::string errorGetDescription() {
     const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.description));
+    return std::string(textOf(current().description));
 }
 
 std::string errorGetAction() {
     const std::lock_guard lock(recordMutex);
-    return std::string(textOf(errorType.action));
+    return std::string(textOf(current().action));
 }
 
 void errorGetUserType(int& userType) {
     const std::lock_guard lock(recordMutex);
-    userType = errorType.userType;
+    userType = current().userType;
 }
 
 void errorKeepShownTexts(std::string_view description, std::string_view action) {
     const std::lock_guard lock(recordMutex);
-    setText(errorType.description, description);
-    setText(errorType.action, action);
+    ErrorRecord& r = current();
+    setText(r.description, description);
+    setText(r.action, action);
 }
 
 void errorReset() {
     const std::lock_guard lock(recordMutex);
-    errorType = ErrorRecord{};
+    current() = ErrorRecord{};
 }

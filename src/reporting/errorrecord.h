@@ -1,5 +1,10 @@
 // The error record: the last failure, filled by the function that failed and
 // shown by the command at the top (errorShow, in the user interface).
+//
+// There is one record for the program. A piece of work that keeps its own
+// (a sensor session, which may run beside others on other threads) opens an
+// ErrorScope: while it lives, what the functions called on that thread record
+// goes to the work's own record, and the program's record is left alone.
 #pragma once
 
 #include "reporting/fixedtext.h"
@@ -31,6 +36,17 @@ struct ErrorRecord {
     FixedText<kErrorFunctionBytes + 1> function{};
     FixedText<kErrorTextBytes + 1> description{};
     FixedText<kErrorTextBytes + 1> action{};
+};
+
+class ErrorScope {
+public:
+    explicit ErrorScope(ErrorRecord& own);
+    ~ErrorScope();
+    ErrorScope(const ErrorScope&) = delete;
+    ErrorScope& operator=(const ErrorScope&) = delete;
+
+private:
+    ErrorRecord* previous_;
 };
 
 void errorSetType(int group, int type, int status, int state);
@@ -68,6 +84,8 @@ struct ErrorSnapshot {
     int userType = 0;
 };
 ErrorSnapshot errorSnapshot();
+ErrorSnapshot snapshotOf(const ErrorRecord& record);
+ErrorRecord recordOf(const ErrorSnapshot& snapshot);
 // Puts a snapshot back as the whole record.
 void errorRestore(const ErrorSnapshot& snapshot);
 

@@ -10,19 +10,6 @@
 
 namespace {
 
-ErrorRecord copyOf(const ErrorSnapshot& s) {
-    ErrorRecord e;
-    e.group = s.group;
-    e.type = s.type;
-    e.userType = s.userType;
-    e.status = s.status;
-    e.state = s.state;
-    setText(e.function, s.function);
-    setText(e.description, s.description);
-    setText(e.action, s.action);
-    return e;
-}
-
 std::string text(int id) {
     std::string s;
     getStringItemText(id, s);
@@ -94,7 +81,7 @@ void buildReport(ErrorRecord& e, std::string& title, std::string& body) {
 } // namespace
 
 int errorShow() {
-    ErrorRecord e = copyOf(errorSnapshot());
+    ErrorRecord e = recordOf(errorSnapshot());
     // The report is built from a copy: its string lookups may themselves
     // write the record if a text were missing.
     std::string title;
