@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(generation != 0 || result == 1);
         checkRecord(record);
         std::string sentence = "stale";
-        checkBuilt(comCreateProgramString(record, sentence), sentence);
+        checkBuilt(comCreateProgramString(record, getCurrentProfile(), sentence), sentence);
     }
 
     ClearRecordedPopups();

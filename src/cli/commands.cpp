@@ -153,7 +153,7 @@ int runPorts(std::ostream& out) {
 }
 
 int runRead(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port);
+    Session session(port, getCurrentProfile());
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -165,7 +165,7 @@ int runRead(const Arguments& args, int port, std::ostream& out, std::ostream& er
 }
 
 int runProgram(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port);
+    Session session(port, getCurrentProfile());
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -186,7 +186,7 @@ int runProgram(const Arguments& args, int port, std::ostream& out, std::ostream&
 }
 
 int runSave(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port);
+    Session session(port, getCurrentProfile());
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -247,7 +247,7 @@ int runApply(const Arguments& args, int port, std::ostream& out, std::ostream& e
     if (Failure f = loadSettingsFile(args.files.front(), file)) {
         return fail(err, f);
     }
-    Session session(port);
+    Session session(port, getCurrentProfile());
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -427,7 +427,7 @@ Failure openBatch(Batch& batch, std::ostream& err) {
 }
 
 int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Batch batch{args, Session(port), nullptr, std::nullopt};
+    Batch batch{args, Session(port, getCurrentProfile()), nullptr, std::nullopt};
     if (Failure f = openBatch(batch, err)) {
         return fail(err, f);
     }

@@ -4,6 +4,7 @@
 #include "i18n/strings.h"
 #include "link/checksum.h"
 #include "link/comlink.h"
+#include "link/linksession.h"
 #include "link/rs232.h"
 #include "link/uart.h"
 #include "model/configrules.h"
@@ -25,13 +26,16 @@ namespace {
 
 constexpr int kHighestPort = 50;
 
-std::string errorLine() {
-    std::string text = errorGetDescription();
-    const std::string function = errorGetFunction();
-    if (!function.empty()) {
-        text += " in " + function;
+std::string errorLine(const ErrorRecord& error) {
+    std::string text(textOf(error.description));
+    if (const std::string_view function = textOf(error.function); !function.empty()) {
+        text += " in " + std::string(function);
     }
     return text;
+}
+
+std::string errorLine() {
+    return errorLine(recordOf(errorSnapshot()));
 }
 
 fs::path canonicalOf(const fs::path& path) {
@@ -40,27 +44,9 @@ fs::path canonicalOf(const fs::path& path) {
     return ec ? fs::path{} : result;
 }
 
-// Whether the link's last failure was an answer, the status or the function
-// list, whose checksum did not match: it came, but not as it was sent.
-bool answerGarbled() {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    errorGetType(group, type, status);
-    return group == ERROR_GROUP_SERIAL && status == CHECKSUM_MISMATCH;
-}
-
-bool answerTooSlow() {
-    int group = 0;
-    int type = 0;
-    int status = 0;
-    errorGetType(group, type, status);
-    return group == ERROR_GROUP_SERIAL && type == kErrorTypeAnswerTooSlow;
-}
-
 // The comparison as the error record keeps it, with plain line ends.
-std::string comparisonText() {
-    std::string report = errorGetAction();
+std::string comparisonText(const ErrorRecord& error) {
+    const std::string_view report = textOf(error.action);
     std::string out;
     for (std::size_t i = 0; i < report.size(); ++i) {
         if (report[i] == '\n' && i + 1 < report.size() && report[i + 1] == '\r') {
@@ -131,37 +117,34 @@ std::string portName(int port) {
     return "COM" + std::to_string(port) + " (" + comPortDevicePath(port).string() + ")";
 }
 
-Session::Session(int port) : port_(port), name_(portName(port)) {}
+Session::Session(int port, int profile) : link_(port, profile), name_(portName(port)) {}
 
 Session::~Session() {
     close();
 }
 
 void Session::close() {
-    if (open_) {
-        uartClose(port_);
-        open_ = false;
-    }
+    link_.close();
 }
 
 Failure Session::linkFailure(int code, const std::string& what, const std::string& check) const {
-    if (errorGetStatus() == kRs232DeviceGone) {
+    if (link_.outcome() == LinkOutcome::DeviceGone) {
         return {EXIT_PORT, name_ + ": the device has gone (unplugged, or its driver closed it); "
                                    "check the cable's adapter and its plug"};
     }
-    return {code, name_ + ": " + what + " (" + errorLine() + "); " + check};
+    return {code, name_ + ": " + what + " (" + errorLine(link_.error()) + "); " + check};
 }
 
 Failure Session::open() {
     // The device is named as it was when opened: once it has gone, its link
     // in ports/ may have gone with it.
-    const std::string opening = portName(port_);
-    if (uartOpen(port_, kLinkBaudRate) != 0) {
-        switch (errorGetStatus()) {
-        case kRs232PortInUse:
+    const std::string opening = portName(port());
+    if (link_.open() != 0) {
+        switch (link_.outcome()) {
+        case LinkOutcome::PortInUse:
             return linkFailure(EXIT_PORT, "cannot open the port",
                                "check that no other program (the window) uses it");
-        case kRs232PermissionDenied:
+        case LinkOutcome::PermissionDenied:
             return linkFailure(EXIT_PORT, "cannot open the port",
                                "check that you are in the group owning the device (dialout)");
         default:
@@ -169,24 +152,22 @@ Failure Session::open() {
                                "check that the port exists (qb-sensor ports)");
         }
     }
-    open_ = true;
     name_ = opening;
-    device_ = comPortDevicePath(port_);
+    device_ = comPortDevicePath(port());
     return {};
 }
 
 Failure Session::reopen() {
     // Once a link in ports/ has gone, the port's number leads to the
     // built-in device name: that is another device, not this one come back.
-    if (comPortDevicePath(port_) != device_) {
+    if (comPortDevicePath(port()) != device_) {
         return {EXIT_PORT, name_ + ": not back yet"};
     }
     return open();
 }
 
 Failure Session::wake(const std::function<void(int)>& progress) {
-    const int r = comWakeup(
-        port_,
+    const int r = link_.wakeup(
         [&progress](int percent) {
             if (progress) {
                 progress(percent);
@@ -203,26 +184,24 @@ Failure Session::wake(const std::function<void(int)>& progress) {
 }
 
 Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
+    const ErrorScope scope(error_);
     std::string request(kStatusRequest);
-    ExchangeStage failedAt = ExchangeStage::Send;
-    const int r = comExchange(port_, request, record,
-                              [&failedAt](ExchangeStage stage, int) { failedAt = stage; });
-    if (r != 0) {
-        if (answerTooSlow()) {
+    if (link_.exchange(request, record) != 0) {
+        switch (link_.outcome()) {
+        case LinkOutcome::TooSlow:
             return linkFailure(EXIT_NO_SENSOR, "the sensor's answer came too slowly",
                                "check the cable and the battery; try again");
-        }
-        if (answerGarbled()) {
+        case LinkOutcome::Garbled:
             return linkFailure(EXIT_NO_SENSOR, "the sensor's answer was garbled",
                                "check the cable and its plugs and keep it away from "
                                "interference (motors, radio transmitters); try again");
-        }
-        if (failedAt == ExchangeStage::Receive) {
+        case LinkOutcome::NoAnswer:
             return linkFailure(EXIT_NO_SENSOR, "the sensor does not answer",
                                "check the special cable, the battery and the water switch");
+        default:
+            return linkFailure(EXIT_NO_SENSOR, "the sensor's answer cannot be read",
+                               "check the cable; try again");
         }
-        return linkFailure(EXIT_NO_SENSOR, "the sensor's answer cannot be read",
-                           "check the cable; try again");
     }
     const int c = getSensorTypeConfig(record, config);
     if (c == -1) {
@@ -230,28 +209,29 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
                                       "sensor; use the window for it"};
     }
     if (c != 0) {
-        return {EXIT_NO_SENSOR, name_ + ": the sensor's type is not known (" + errorLine() + ")"};
+        return {EXIT_NO_SENSOR,
+                name_ + ": the sensor's type is not known (" + errorLine(error_) + ")"};
     }
     return {};
 }
 
 Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
                          std::string* sentSentence) {
+    const ErrorScope scope(error_);
     if (channelsRefused(toProgram)) {
         return {EXIT_REFUSED, name_ + ": channels can not be programmed with same numbers; choose "
                                       "another channel for one of the measurements"};
     }
     std::string sentence;
-    if (comCreateProgramString(toProgram, sentence) != 0) {
-        return {EXIT_REFUSED,
-                name_ + ": invalid combination of sensor measurements (" + errorLine() + ")"};
+    if (link_.buildProgramSentence(toProgram, sentence) != 0) {
+        return {EXIT_REFUSED, name_ + ": invalid combination of sensor measurements (" +
+                                  errorLine(link_.error()) + ")"};
     }
     if (sentSentence != nullptr) {
         *sentSentence = sentence;
     }
     readBack = toProgram;
-    const int r = comExchange(port_, sentence, readBack, [](ExchangeStage, int) {});
-    if (r != 0) {
+    if (link_.exchange(sentence, readBack) != 0) {
         return linkFailure(EXIT_NO_SENSOR, "no valid answer to the programming sentence",
                            "check the cable and the battery, then read the sensor");
     }
@@ -259,11 +239,12 @@ Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
         return {EXIT_VERIFY, name_ +
                                  ": the read-back differs from what was sent; the sensor may "
                                  "not accept this setting\n" +
-                                 comparisonText()};
+                                 comparisonText(error_)};
     }
     auto config = std::make_unique<SensorTypeConfig>();
     if (getSensorTypeConfig(readBack, *config) != 0) {
-        return {EXIT_VERIFY, name_ + ": the read-back's type is not known (" + errorLine() + ")"};
+        return {EXIT_VERIFY,
+                name_ + ": the read-back's type is not known (" + errorLine(error_) + ")"};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 // programming sentence and the same verification.
 #pragma once
 
+#include "link/linksession.h"
 #include "model/sensorrecord.h"
 #include "model/sensortypes.h"
 
@@ -41,7 +42,8 @@ std::string portName(int port);
 
 class Session {
 public:
-    explicit Session(int port);
+    // `profile` decides what the programming sentence carries.
+    Session(int port, int profile);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -59,14 +61,15 @@ public:
     // differing read-back the failure's text holds the comparison.
     Failure program(const SensorRecord& toProgram, SensorRecord& readBack,
                     std::string* sentSentence = nullptr);
-    int port() const { return port_; }
+    int port() const { return link_.port(); }
     // "COM3 (/dev/ttyUSB0)": the device as it was opened.
     const std::string& name() const { return name_; }
 
 private:
     Failure linkFailure(int code, const std::string& what, const std::string& check) const;
-    int port_;
+    LinkSession link_;
     std::string name_;
     std::filesystem::path device_; // as opened
-    bool open_ = false;
+    // What the model records while this session checks and compares.
+    ErrorRecord error_{};
 };

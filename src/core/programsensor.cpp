@@ -163,7 +163,8 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
         return 1;
     }
     std::string sentence;
-    if (const int result = comCreateProgramString(toProgram, sentence); result != 0) {
+    if (const int result = comCreateProgramString(toProgram, getCurrentProfile(), sentence);
+        result != 0) {
         rereadAndReport(panel, progress);
         return result;
     }

@@ -3,7 +3,6 @@
 #include "link/checksum.h"
 #include "link/uart.h"
 #include "model/generations.h"
-#include "model/profiles.h"
 #include "model/sensorinfo.h"
 #include "protocol/codec.h"
 #include "protocol/fields.h"
@@ -262,7 +261,7 @@ int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer) 
     return fetchFunctionList(port, record, answer);
 }
 
-int comCreateProgramString(SensorRecord record, std::string& output) {
+int comCreateProgramString(SensorRecord record, int profile, std::string& output) {
     const GenerationCodec* codec = codecFor(record.rs232Version);
     if (codec == nullptr) {
         output.clear();
@@ -270,5 +269,5 @@ int comCreateProgramString(SensorRecord record, std::string& output) {
                            "Unknown RS232 protocol",
                            "Sentence generation: " + std::to_string(record.rs232Version));
     }
-    return codec->build(record, getCurrentProfile(), output);
+    return codec->build(record, profile, output);
 }

@@ -44,4 +44,6 @@ int findRS232Version(std::string_view text);
 // Decodes a status answer received on `port` into `record`; for generation 4
 // it then asks the sensor on that port for its function list.
 int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer);
-int comCreateProgramString(SensorRecord record, std::string& output);
+// The programming sentence of the record's generation; the factory profile
+// (PROFILE_FACTORY) adds the serial number.
+int comCreateProgramString(SensorRecord record, int profile, std::string& output);

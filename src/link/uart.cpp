@@ -13,7 +13,6 @@ constexpr int kParityNone = 0;
 constexpr int kDataBits = 8;
 constexpr int kStopBits = 1;
 constexpr int kQueueSize = 512;
-constexpr int kTypeLibrary = 1;
 constexpr int kTypeTooLong = 2;
 constexpr int kTypeBadByte = 5;
 // A line with its line feed may fill the line buffer but for the NUL after it.
@@ -30,7 +29,7 @@ int openWithLinkSettings(int port, long baudRate) {
 
 int libraryFailure(std::string_view function, int status) {
     return errorReport(
-        1, {ERROR_GROUP_SERIAL, kTypeLibrary, status, 0, function, "RS232 library error", ""});
+        1, {ERROR_GROUP_SERIAL, kErrorTypeLibrary, status, 0, function, "RS232 library error", ""});
 }
 
 } // namespace

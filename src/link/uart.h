@@ -15,7 +15,9 @@ inline constexpr int kLineBufferSize = 500;
 // A whole answer, however its bytes trickle in, may take this long: a line
 // of kLineBufferSize bytes needs 1.04 s on the wire.
 inline constexpr double kAnswerTimeLimitSeconds = 5.0;
-// The error record's type (group serial) of an answer that took longer.
+// The error record's types (group serial): a failure of the serial port
+// library, and an answer that took longer.
+inline constexpr int kErrorTypeLibrary = 1;
 inline constexpr int kErrorTypeAnswerTooSlow = 6;
 inline constexpr int kComPortCount = 50;
 

@@ -728,7 +728,8 @@ public:
         if (!acceptedValueIsMeaningful(*screen)) {
             return;
         }
-        if (channelsRefused(toProgram) || comCreateProgramString(toProgram, sentence_) != 0) {
+        if (channelsRefused(toProgram) ||
+            comCreateProgramString(toProgram, getCurrentProfile(), sentence_) != 0) {
             ++tally_.notSent;
             return;
         }

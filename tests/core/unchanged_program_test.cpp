@@ -9,6 +9,7 @@
 #include "core/startup.h"
 #include "link/comlink.h"
 #include "model/configrules.h"
+#include "model/profiles.h"
 #include "protocol/sentences.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -408,8 +409,8 @@ protected:
         getGuiSensorData(toProgram);
         toProgram.rs232Version = read.rs232Version;
         std::string sentence;
-        const bool refused =
-            sameChannelsRefused(toProgram) || comCreateProgramString(toProgram, sentence) != 0;
+        const bool refused = sameChannelsRefused(toProgram) ||
+                             comCreateProgramString(toProgram, getCurrentProfile(), sentence) != 0;
         if (e.kind == Expectation::Refused) {
             return refused ? "" : "not refused: " + sentence;
         }

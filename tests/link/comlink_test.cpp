@@ -129,16 +129,16 @@ TEST(ComCreateProgramString, PicksTheBuilderOfTheGeneration) {
     r.optionByte = 0x40;
     std::string out;
     r.rs232Version = 2;
-    EXPECT_EQ(comCreateProgramString(r, out), 0);
+    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 0);
     EXPECT_EQ(out, "$RV52,05,K,40,06*");
     r.rs232Version = 3;
-    EXPECT_EQ(comCreateProgramString(r, out), 0);
+    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 0);
     EXPECT_EQ(out, "$RV52,H1,05,40,D2,06,40,00*");
 
     // Generation 2 cannot carry two measurements: nothing is built.
     PopupRecorder popups;
     r.rs232Version = 1;
-    EXPECT_EQ(comCreateProgramString(r, out), 2);
+    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 2);
     EXPECT_EQ(out, "");
     int group = 0;
     int type = 0;
@@ -151,7 +151,7 @@ TEST(ComCreateProgramString, PicksTheBuilderOfTheGeneration) {
         errorSetType(848, 2, 0, 0); // a stale programming error must not stand
         r.rs232Version = generation;
         out = "stale";
-        EXPECT_EQ(comCreateProgramString(r, out), 1);
+        EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 1);
         EXPECT_EQ(out, "");
         errorGetType(group, type, status);
         EXPECT_NE(group, 848);
@@ -168,7 +168,7 @@ protected:
     // The program command's exchange: build, send, then read the answer back.
     int program(const SensorRecord& record, SensorRecord& readBack, std::string* sentOut) {
         std::string sentence;
-        if (const int r = comCreateProgramString(record, sentence); r != 0) {
+        if (const int r = comCreateProgramString(record, getCurrentProfile(), sentence); r != 0) {
             return r;
         }
         const std::string built = sentence;
