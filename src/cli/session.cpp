@@ -9,10 +9,14 @@
 #include "link/uart.h"
 #include "model/configrules.h"
 #include "model/defaults.h"
+#include "model/generations.h"
 #include "model/profiles.h"
 #include "model/verify.h"
+#include "protocol/fields.h"
 #include "protocol/sentences.h"
+#include "protocol/typecodes.h"
 #include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 
 #include <chrono>
@@ -183,10 +187,18 @@ Failure Session::wake(const std::function<void(int)>& progress) {
     return {};
 }
 
+int Session::exchange(std::string& sentence, SensorRecord& record) {
+    const int r = link_.exchange(sentence, record);
+    if (link_.notes().optionNotHex) {
+        reportPopup(kHexMessageTitle, kHexMessage);
+    }
+    return r;
+}
+
 Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
     const ErrorScope scope(error_);
     std::string request(kStatusRequest);
-    if (link_.exchange(request, record) != 0) {
+    if (exchange(request, record) != 0) {
         switch (link_.outcome()) {
         case LinkOutcome::TooSlow:
             return linkFailure(EXIT_NO_SENSOR, "the sensor's answer came too slowly",
@@ -224,6 +236,10 @@ Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
     }
     std::string sentence;
     if (link_.buildProgramSentence(toProgram, sentence) != 0) {
+        // Generation 2 fails to build only for a combination it cannot carry.
+        if (toProgram.rs232Version == kRs232Generation2) {
+            reportPopup(kIllegalVer2Title, kIllegalVer2Message);
+        }
         return {EXIT_REFUSED, name_ + ": invalid combination of sensor measurements (" +
                                   errorLine(link_.error()) + ")"};
     }
@@ -231,7 +247,7 @@ Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
         *sentSentence = sentence;
     }
     readBack = toProgram;
-    if (link_.exchange(sentence, readBack) != 0) {
+    if (exchange(sentence, readBack) != 0) {
         return linkFailure(EXIT_NO_SENSOR, "no valid answer to the programming sentence",
                            "check the cable and the battery, then read the sensor");
     }

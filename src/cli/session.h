@@ -67,6 +67,8 @@ public:
 
 private:
     Failure linkFailure(int code, const std::string& what, const std::string& check) const;
+    // The link's exchange; what its decoder noted is printed.
+    int exchange(std::string& sentence, SensorRecord& record);
     LinkSession link_;
     std::string name_;
     std::filesystem::path device_; // as opened

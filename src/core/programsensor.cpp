@@ -6,9 +6,12 @@
 #include "i18n/strings.h"
 #include "link/comlink.h"
 #include "model/configrules.h"
+#include "model/generations.h"
 #include "model/profiles.h"
 #include "model/programcheck.h"
 #include "model/verify.h"
+#include "protocol/typecodes.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -121,7 +124,9 @@ int exchangeProgram(Progress& progress, std::string& sentence, SensorRecord& rea
     for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
         printDebug(fields[static_cast<std::size_t>(i)]);
     }
-    result = comDecodeSensorMessage(port, readBack, answer);
+    DecodeNotes notes;
+    result = comDecodeSensorMessage(port, readBack, answer, &notes);
+    showDecodeNotes(notes);
     if (result != 0) {
         return failExchange(progress, result);
     }
@@ -165,6 +170,10 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
     std::string sentence;
     if (const int result = comCreateProgramString(toProgram, getCurrentProfile(), sentence);
         result != 0) {
+        // Generation 2 fails to build only for a combination it cannot carry.
+        if (toProgram.rs232Version == kRs232Generation2) {
+            reportPopup(kIllegalVer2Title, kIllegalVer2Message);
+        }
         rereadAndReport(panel, progress);
         return result;
     }

@@ -91,7 +91,9 @@ int exchangeStatus(Progress& progress) {
     if (result != 0) {
         return failRead(progress, result);
     }
-    result = comDecodeSensorMessage(port, QBSENSOR, answer);
+    DecodeNotes notes;
+    result = comDecodeSensorMessage(port, QBSENSOR, answer, &notes);
+    showDecodeNotes(notes);
     progress.update(100);
     if (result != 0) {
         return failRead(progress, result);

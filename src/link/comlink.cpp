@@ -109,7 +109,7 @@ int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause
 }
 
 int comExchange(int port, std::string& sentence, SensorRecord& record,
-                const ExchangeObserver& observe) {
+                const ExchangeObserver& observe, DecodeNotes* notes) {
     int result = comSend(port, sentence);
     observe(ExchangeStage::Send, result);
     if (result != 0) {
@@ -135,7 +135,7 @@ int comExchange(int port, std::string& sentence, SensorRecord& record,
     for (int i = 0; i < count && i < static_cast<int>(fields.size()); ++i) {
         printDebug(fields[static_cast<std::size_t>(i)]);
     }
-    result = comDecodeSensorMessage(port, record, answer);
+    result = comDecodeSensorMessage(port, record, answer, notes);
     observe(ExchangeStage::Decode, result);
     return result;
 }
@@ -243,7 +243,8 @@ int findRS232Version(std::string_view text) {
     return generation ? generation->rs232Version : 0;
 }
 
-int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer) {
+int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer,
+                           DecodeNotes* notes) {
     record.rs232Version = findRS232Version(answer);
     const GenerationCodec* codec = codecFor(record.rs232Version);
     if (codec == nullptr) {
@@ -251,7 +252,7 @@ int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer) 
                            "Unknown RS232 protocol",
                            "Commas in answer: " + std::to_string(numberOfCommas(answer)));
     }
-    int r = codec->decode(answer, record);
+    int r = codec->decode(answer, record, notes);
     if (r == 0) {
         r = showSensorInformation(record, record.rs232Version != kRs232Generation2);
     }

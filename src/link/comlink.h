@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/sensorrecord.h"
+#include "protocol/sentences.h"
 
 #include <functional>
 #include <string>
@@ -34,8 +35,9 @@ int comWakeup(int port, const WakeupProgress& progress, const WakeupPause& pause
 // Sends `sentence` (its checksum appended), receives the sensor's status
 // answer, logs both with the answer's fields and decodes the answer into
 // `record`. 0, or the result of the stage that failed.
+// `notes`, when given, is told what the decoder met that did not stop it.
 int comExchange(int port, std::string& sentence, SensorRecord& record,
-                const ExchangeObserver& observe);
+                const ExchangeObserver& observe, DecodeNotes* notes = nullptr);
 int comSend(int port, std::string& sentence);
 int comReceive(int port, std::string& answer);
 int comDecode(std::string_view text, std::vector<std::string>& fields, int& count);
@@ -43,7 +45,8 @@ int numberOfCommas(std::string_view text);
 int findRS232Version(std::string_view text);
 // Decodes a status answer received on `port` into `record`; for generation 4
 // it then asks the sensor on that port for its function list.
-int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer);
+int comDecodeSensorMessage(int port, SensorRecord& record, std::string& answer,
+                           DecodeNotes* notes = nullptr);
 // The programming sentence of the record's generation; the factory profile
 // (PROFILE_FACTORY) adds the serial number.
 int comCreateProgramString(SensorRecord record, int profile, std::string& output);

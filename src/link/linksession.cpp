@@ -121,12 +121,16 @@ int LinkSession::exchange(std::string& sentence, SensorRecord& record,
                           const ExchangeObserver& observe) {
     const ErrorScope scope(error_);
     ExchangeStage failedAt = ExchangeStage::Send;
-    const int r = comExchange(port_, sentence, record, [&](ExchangeStage stage, int result) {
-        failedAt = stage;
-        if (observe) {
-            observe(stage, result);
-        }
-    });
+    notes_ = {};
+    const int r = comExchange(
+        port_, sentence, record,
+        [&](ExchangeStage stage, int result) {
+            failedAt = stage;
+            if (observe) {
+                observe(stage, result);
+            }
+        },
+        &notes_);
     if (r != 0) {
         return failed(r, exchangeOutcome(error_, failedAt));
     }

@@ -60,6 +60,8 @@ public:
     int generation() const;
     // The last failure of this session.
     const ErrorRecord& error() const { return error_; }
+    // What the last exchange's decoder met that did not stop it.
+    const DecodeNotes& notes() const { return notes_; }
     LinkOutcome outcome() const { return outcome_; }
 
 private:
@@ -69,5 +71,6 @@ private:
     int rs232Version_ = 0;
     bool open_ = false;
     ErrorRecord error_{};
+    DecodeNotes notes_{};
     LinkOutcome outcome_ = LinkOutcome::Ok;
 };

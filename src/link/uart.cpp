@@ -131,8 +131,8 @@ int checkSetupComPort(int port) {
     return openWithLinkSettings(port, kLinkBaudRate);
 }
 
-const SerialPortTable& getComPorts() {
-    static SerialPortTable serialPorts{};
+SerialPortTable getComPorts() {
+    SerialPortTable serialPorts{};
     for (int n = 1; n <= kComPortCount; ++n) {
         SerialPortEntry& entry = serialPorts[static_cast<std::size_t>(n - 1)];
         entry.number = n;

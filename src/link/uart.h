@@ -38,4 +38,4 @@ int uartSend(int port, std::string& buffer, int count);
 // 2 (checksum), 3 (no '$'), 4 (no '*'), 5 (zero or high-bit byte).
 int uartReceive(int port, std::string& destination);
 int checkSetupComPort(int port);
-const SerialPortTable& getComPorts();
+SerialPortTable getComPorts();

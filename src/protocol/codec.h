@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/sensorrecord.h"
+#include "protocol/sentences.h"
 
 #include <array>
 #include <string>
@@ -11,7 +12,7 @@
 
 struct GenerationCodec {
     int rs232Version;
-    int (*decode)(std::string_view answer, SensorRecord& record);
+    int (*decode)(std::string_view answer, SensorRecord& record, DecodeNotes* notes);
     // The profile decides whether the serial number is carried.
     int (*build)(SensorRecord record, int profile, std::string& output);
     // Generation 4 names the functions of its FPGA in a second answer.

@@ -1,7 +1,5 @@
 #include "protocol/fields.h"
 
-#include "reporting/popups.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -28,11 +26,9 @@ std::int32_t decimalValue(std::string_view field) {
     return static_cast<std::int32_t>(value);
 }
 
-int String2Hex(std::string_view text) {
+std::optional<int> hexValue(std::string_view text) {
     if (text.size() > 4) {
-        reportPopup("Error", "Function: String2Hex()\n\rCan not convert HEX value\n\r\n\rContact "
-                             "Tervik as");
-        return 0;
+        return std::nullopt;
     }
     int value = 0;
     for (char c : text) {

@@ -119,10 +119,14 @@ std::uint8_t optionPairValue(std::string_view field) {
     return static_cast<std::uint8_t>(hexDigit(field[0]) * 16 + hexDigit(field[1]));
 }
 
-// Generation-4 option fields hold one to four digits; String2Hex complains
-// about longer ones and yields 0.
-std::uint8_t optionHexValue(std::string_view field) {
-    return static_cast<std::uint8_t>(String2Hex(field));
+// Generation-4 option fields hold one to four digits; a longer one counts as
+// 0, and the notes say so.
+std::uint8_t optionHexValue(std::string_view field, DecodeNotes* notes) {
+    const std::optional<int> value = hexValue(field);
+    if (!value && notes != nullptr) {
+        notes->optionNotHex = true;
+    }
+    return static_cast<std::uint8_t>(value.value_or(0));
 }
 
 void setTypeField(Measurement& measurement, std::string_view field) {
@@ -157,7 +161,7 @@ std::string typeCodeText(const Measurement& measurement) {
 
 } // namespace
 
-int decodeVer2Sentence(std::string_view answer, SensorRecord& record) {
+int decodeVer2Sentence(std::string_view answer, SensorRecord& record, DecodeNotes*) {
     FieldReader fields(answer);
     record.measurement[0].channel = byteValue(fields.next());
     setText(record.swVersion, fields.next());
@@ -181,7 +185,7 @@ int decodeVer2Sentence(std::string_view answer, SensorRecord& record) {
     return 0;
 }
 
-int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
+int decodeVer3Sentence(std::string_view answer, SensorRecord& record, DecodeNotes*) {
     FieldReader fields(answer);
     convertFromVer3SensorType(charAt(fields.next(), 0), record);
     record.serialNumber = decimalValue(fields.next());
@@ -213,7 +217,7 @@ int decodeVer3Sentence(std::string_view answer, SensorRecord& record) {
     return 0;
 }
 
-int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
+int decodeVer4Sentence(std::string_view answer, SensorRecord& record, DecodeNotes* notes) {
     FieldReader fields(answer);
     // The function list itself follows on request; its count never exceeds
     // what the record can hold.
@@ -222,7 +226,7 @@ int decodeVer4Sentence(std::string_view answer, SensorRecord& record) {
     for (Measurement& measurement : record.measurement) {
         setTypeField(measurement, fields.next());
         measurement.channel = byteValue(fields.next());
-        measurement.option = optionHexValue(fields.next());
+        measurement.option = optionHexValue(fields.next(), notes);
     }
     record.serialNumber = decimalValue(fields.next());
     setText(record.swVersion, fields.next());

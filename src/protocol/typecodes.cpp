@@ -2,7 +2,6 @@
 
 #include "model/generations.h"
 #include "reporting/errorrecord.h"
-#include "reporting/popups.h"
 #include "reporting/textformat.h"
 
 #include <array>
@@ -106,10 +105,8 @@ std::optional<char> ver2Code(const Measurement& measurement, std::uint8_t speed)
     }
 }
 
-// A record that generation 2 cannot carry. The box tells the user at once;
-// the error record lets the programming command report it as well.
+// A record that generation 2 cannot carry; the caller shows kIllegalVer2Message.
 int rejectVer2(const SensorRecord& record) {
-    reportPopup("CRITICAL ERROR", "Illegal sensor combination in convertToVer2SensorType() !");
     recordError(
         2, "convertToVer2SensorType()", "Illegal sensor combination",
         formatText("Type1: %c, Type2: %c", record.measurement[0].type, record.measurement[1].type));

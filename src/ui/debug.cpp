@@ -2,8 +2,12 @@
 
 #include "ui/platform/userint.h"
 
+#include "protocol/fields.h"
 #include "reporting/debuglog.h"
+#include "reporting/popups.h"
 #include "settings/atomicfile.h"
+
+#include <optional>
 
 namespace {
 
@@ -39,4 +43,16 @@ int cmdCloseDebugWindow(int panel, int /*control*/, int event, void* /*data*/, i
 
 int debugSaveLog(const std::string& path) {
     return writeFileAtomically(path, debugWholeRun()) ? 0 : 1;
+}
+
+void showDecodeNotes(const DecodeNotes& notes) {
+    if (notes.optionNotHex) {
+        reportPopup(kHexMessageTitle, kHexMessage);
+    }
+}
+
+int String2Hex(std::string_view text) {
+    const std::optional<int> value = hexValue(text);
+    showDecodeNotes({.optionNotHex = !value});
+    return value.value_or(0);
 }

@@ -98,14 +98,14 @@ protected:
 
     void TearDown() override { initProfiles(PROFILE_USER, &guiItems); }
 
-    void runDecodeCases(int (*decode)(std::string_view, SensorRecord&),
+    void runDecodeCases(int (*decode)(std::string_view, SensorRecord&, DecodeNotes*),
                         const std::vector<DecodeCase>& cases) {
         for (const DecodeCase& c : cases) {
             SCOPED_TRACE(c.name);
             popups.clear();
             SensorRecord actual = staleRecord();
             // As the link reads: the decoder, then the information blocks.
-            int result = decode(c.answer, actual);
+            int result = decode(c.answer, actual, nullptr);
             if (result == 0) {
                 result = showSensorInformation(actual, decode != &decodeVer2Sentence);
             }
@@ -384,17 +384,21 @@ TEST_F(Sentences, DecodesGeneration4Answers) {
     EXPECT_TRUE(popups.popups().empty());
 }
 
-TEST_F(Sentences, Generation4OptionOfFiveDigitsShowsTheHexMessageAndGivesZero) {
+// The decoder shows nothing itself: it notes the field, and the caller (the
+// window, qb-sensor) shows the box.
+TEST_F(Sentences, Generation4OptionOfFiveDigitsIsNotedAndGivesZero) {
     SensorRecord r = staleRecord();
-    EXPECT_EQ(decodeVer4Sentence(gen4("1", "12345", "1F"), r), 0);
+    DecodeNotes notes;
+    EXPECT_EQ(decodeVer4Sentence(gen4("1", "12345", "1F"), r, &notes), 0);
+    EXPECT_TRUE(notes.optionNotHex);
     EXPECT_EQ(r.measurement[0].option, 0);
     EXPECT_EQ(r.optionByte, 0);
     EXPECT_EQ(r.measurement[1].option, 0x1F);
-    const auto shown = popups.popups();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "Error");
-    EXPECT_EQ(shown[0].text,
-              "Function: String2Hex()\n\rCan not convert HEX value\n\r\n\rContact Tervik as");
+    EXPECT_TRUE(popups.popups().empty());
+
+    DecodeNotes clean;
+    ASSERT_EQ(decodeVer4Sentence(gen4("1", "1234", "1F"), r, &clean), 0);
+    EXPECT_FALSE(clean.optionNotHex);
 }
 
 TEST_F(Sentences, DecodersOnlyFillTheRecord) {
@@ -627,9 +631,8 @@ TEST_F(Sentences, Generation2IllegalCombinationBuildsNothing) {
         EXPECT_EQ(e.function, "programVer2Sentence()");
         EXPECT_EQ(e.description, "Could not decode sensor type V2");
         EXPECT_EQ(e.action, c.action);
-        const auto shown = popups.popups();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, "CRITICAL ERROR");
+        // The caller shows the box (kIllegalVer2Message); the builder shows nothing.
+        EXPECT_TRUE(popups.popups().empty());
     }
 }
 

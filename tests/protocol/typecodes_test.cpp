@@ -195,10 +195,8 @@ TEST_F(TypeCodes, Ver2ProgrammingRefusesWhatGeneration2CannotCarry) {
         popups.clear();
         SensorRecord record = sensor(c.rs232Version, c.first, c.second, 0x35);
         EXPECT_EQ(convertToVer2SensorType(record), 1);
-        const auto shown = popups.popups();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, "CRITICAL ERROR");
-        EXPECT_EQ(shown[0].text, "Illegal sensor combination in convertToVer2SensorType() !");
+        // The caller shows the box; the conversion shows nothing.
+        EXPECT_TRUE(popups.popups().empty());
         expectMeasurement(record.measurement[0], c.first.type, c.first.variant);
         expectMeasurement(record.measurement[1], c.second.type, c.second.variant);
         EXPECT_EQ(record.optionByte, 0x35);

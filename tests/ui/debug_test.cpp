@@ -2,7 +2,6 @@
 // hexadecimal conversion of option fields.
 #include "ui/debug.h"
 
-#include "protocol/fields.h"
 #include "testenv.h"
 #include "ui/platform/userint.h"
 
