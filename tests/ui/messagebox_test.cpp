@@ -163,14 +163,21 @@ TEST_F(ProgressBoxTest, FixedTimeBoxStaysForItsTimeAndGoesAwayByItself) {
     Clock::time_point firstSeen{};
     Clock::time_point lastSeen{};
     std::thread watcher([&]() {
+        // Every look is a round trip to the window's thread: once the box is
+        // found, only it is looked at, so that the looks stay close together
+        // on a loaded machine too.
+        int found = 0;
         while (!done) {
-            for (int box = mainPanel + 1; box <= mainPanel + 20; ++box) {
+            const int from = found != 0 ? found : mainPanel + 1;
+            const int to = found != 0 ? found : mainPanel + 20;
+            for (int box = from; box <= to; ++box) {
                 std::string label;
                 int value = -1;
                 if (GetCtrlAttribute(box, kProgressControl, CtrlAttr::LabelText, label) == 0 &&
                     label == "Open com port" && visibleOf(box) == 1 &&
                     GetCtrlVal(box, kProgressControl, value) == 0) {
                     progress.insert(value);
+                    found = box;
                     lastSeen = Clock::now();
                     if (firstSeen == Clock::time_point{}) {
                         firstSeen = lastSeen;
