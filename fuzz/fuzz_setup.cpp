@@ -1,4 +1,5 @@
 // Reads arbitrary bytes as the setup file rv52_cfg.ini.
+#include "reporting/popups.h"
 #include "settings/setup.h"
 
 #include <cstddef>
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setupSetLanguage(0);
     setupSetProfile(0);
     SetupRecord out{};
-    if (setupReadFile(kSetupFileName, out) != 0) {
+    if (showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }) != 0) {
         std::abort(); // an existing file never fails
     }
     if (out.language < 0 || out.language > 2 || out.profile < 0 || out.profile > 2 ||

@@ -5,6 +5,7 @@
 #include "model/configrules.h"
 #include "model/formvalues.h"
 #include "model/profiles.h"
+#include "reporting/popups.h"
 
 #include <algorithm>
 #include <array>
@@ -119,7 +120,8 @@ SensorRecord formRecord(const Form& form) {
 // Builds the screen of the form's measurements and shows `record` on it, as
 // the window does when the sensor is read and when another type is chosen.
 Failure showOnScreen(Form& form, SensorRecord record) {
-    if (getSensorTypeConfig(record, *form.config) != 0) {
+    if (showingNotices([&](Notices& n) { return getSensorTypeConfig(record, *form.config, n); }) !=
+        0) {
         return {EXIT_REFUSED, "the measurements " + measurementCode(record.measurement[0]) +
                                   " and " + measurementCode(record.measurement[1]) +
                                   " have no configuration on this sensor"};

@@ -13,6 +13,7 @@
 #include "model/profiles.h"
 #include "model/programcheck.h"
 #include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 
 #include <array>
@@ -99,7 +100,8 @@ Failure programSensor(Session& session, const SensorRecord& read, const SensorRe
                       SensorRecord& readBack) {
     SensorRecord screenOf = toProgram;
     auto screen = std::make_unique<SensorTypeConfig>();
-    if (getSensorTypeConfig(screenOf, *screen) == 0) {
+    if (showingNotices([&](Notices& n) { return getSensorTypeConfig(screenOf, *screen, n); }) ==
+        0) {
         if (const auto refusal = refusalToProgram(read, toProgram, *screen, getCurrentProfile())) {
             return {EXIT_REFUSED, session.name() + ": " + refusal->reason + "; nothing was sent"};
         }

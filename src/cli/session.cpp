@@ -71,13 +71,13 @@ Failure initSensorTables(int profile) {
         return {EXIT_STARTUP, "the string table cannot be built"};
     }
     SetupRecord setup;
-    if (setupReadFile(kSetupFileName, setup) != 0) {
+    if (showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, setup, n); }) != 0) {
         return {EXIT_STARTUP, "the setup file in " + setupDataFolder().string() +
                                   " cannot be read: " + errorLine()};
     }
     SensorTypeTable* types = nullptr;
     initSensorTypes(types);
-    if (initDefaults() != 0) {
+    if (showingNotices([](Notices& n) { return initDefaults(n); }) != 0) {
         return {EXIT_STARTUP, "the defaults file in " + setupDataFolder().string() +
                                   " cannot be read or written: " + errorLine()};
     }
@@ -215,7 +215,8 @@ Failure Session::read(SensorRecord& record, SensorTypeConfig& config) {
                                "check the cable; try again");
         }
     }
-    const int c = getSensorTypeConfig(record, config);
+    const int c =
+        showingNotices([&](Notices& n) { return getSensorTypeConfig(record, config, n); });
     if (c == -1) {
         return {EXIT_REFUSED, name_ + ": a symmetry prototype that must be converted to a geometry "
                                       "sensor; use the window for it"};
@@ -258,7 +259,8 @@ Failure Session::program(const SensorRecord& toProgram, SensorRecord& readBack,
                                  comparisonText(error_)};
     }
     auto config = std::make_unique<SensorTypeConfig>();
-    if (getSensorTypeConfig(readBack, *config) != 0) {
+    if (showingNotices([&](Notices& n) { return getSensorTypeConfig(readBack, *config, n); }) !=
+        0) {
         return {EXIT_VERIFY,
                 name_ + ": the read-back's type is not known (" + errorLine(error_) + ")"};
     }

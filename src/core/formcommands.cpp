@@ -9,6 +9,7 @@
 #include "model/defaults.h"
 #include "model/formvalues.h"
 #include "model/profiles.h"
+#include "reporting/popups.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/gui.h"
@@ -51,7 +52,8 @@ int warn(int textId) {
 
 int showConfigurationOf(SensorRecord& record) {
     auto config = std::make_unique<SensorTypeConfig>();
-    const int result = getSensorTypeConfig(record, *config);
+    const int result =
+        showingNotices([&](Notices& n) { return getSensorTypeConfig(record, *config, n); });
     if (result != 0) {
         terminateCommunication(0);
         errorShow();
@@ -134,7 +136,9 @@ int applyDefaults() {
     getGuiSensorData(record);
     record.rs232Version = QBSENSOR.rs232Version;
     SensorRecord defaults;
-    if (const int result = setDefaultsItems(record, defaults); result != 0) {
+    if (const int result =
+            showingNotices([&](Notices& n) { return setDefaultsItems(record, defaults, n); });
+        result != 0) {
         return result;
     }
     if (const int result = showConfigurationOf(defaults); result != 0) {

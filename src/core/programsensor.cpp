@@ -146,7 +146,8 @@ bool sameChannelRefused(const SensorRecord& r) {
 std::optional<ProgramRefusal> modelRefusal(const SensorRecord& toProgram) {
     SensorRecord screenOf = toProgram;
     auto screen = std::make_unique<SensorTypeConfig>();
-    if (getSensorTypeConfig(screenOf, *screen) != 0) {
+    if (showingNotices([&](Notices& n) { return getSensorTypeConfig(screenOf, *screen, n); }) !=
+        0) {
         return std::nullopt; // the sentence builder reports the combination
     }
     return refusalToProgram(QBSENSOR, toProgram, *screen, getCurrentProfile());
@@ -192,7 +193,9 @@ int programSteps(int panel, int control, int eventData1, int eventData2) {
         return 1;
     }
     auto config = std::make_unique<SensorTypeConfig>();
-    if (const int result = getSensorTypeConfig(readBack, *config); result != 0) {
+    if (const int result =
+            showingNotices([&](Notices& n) { return getSensorTypeConfig(readBack, *config, n); });
+        result != 0) {
         return failExchange(progress, result);
     }
     progress.update(100);

@@ -6,6 +6,7 @@
 #include "link/comlink.h"
 #include "model/configrules.h"
 #include "protocol/sentences.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -118,7 +119,8 @@ int readSensorSteps(int panel, int control, int eventData1, int eventData2) {
         return result;
     }
     auto config = std::make_unique<SensorTypeConfig>();
-    const int configResult = getSensorTypeConfig(QBSENSOR, *config);
+    const int configResult =
+        showingNotices([&](Notices& n) { return getSensorTypeConfig(QBSENSOR, *config, n); });
     if (configResult != 0 && configResult != -1) {
         return failRead(progress, configResult);
     }

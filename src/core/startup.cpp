@@ -12,6 +12,7 @@
 #include "model/defaults.h"
 #include "model/profiles.h"
 #include "model/sensortypes.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
@@ -130,14 +131,14 @@ bool initTables(int& exitStatus) {
         return false;
     }
     SetupRecord setup;
-    if (setupReadFile(kSetupFileName, setup) != 0) {
+    if (showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, setup, n); }) != 0) {
         reportStartFailure("setupReadFile()");
         return false;
     }
     initSensorTypes(sensorTypes);
     printDebug("Antall sensortyper/varianter definert: " + std::to_string(getSensorTypeListSize()));
-    if (initDefaults() != 0) {
-        reportStartFailure("initDefaults()");
+    if (showingNotices([](Notices& n) { return initDefaults(n); }) != 0) {
+        reportStartFailure("showingNotices([](Notices& n) { return initDefaults(n); })");
         return false;
     }
     printDebug("Antall default typer definert: " + std::to_string(getDefaultsListSize()));

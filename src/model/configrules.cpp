@@ -8,7 +8,6 @@
 #include "model/softwareversion.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
-#include "reporting/popups.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -210,7 +209,7 @@ int adjustTwinSpreadMk1(const SensorRecord& record, int cv, WorkScreens& work,
 
 // Tells the user, rewrites the record to the geometry pair and gives it the
 // default settings of that pair, so that the next programming stores them.
-int reconfigureSymmetryPrototype(SensorRecord& record) {
+int reconfigureSymmetryPrototype(SensorRecord& record, Notices& notices) {
     std::string title;
     std::string text;
     if (const int status = getStringItemText(STR_INFORMATION, title); status != 0) {
@@ -219,11 +218,11 @@ int reconfigureSymmetryPrototype(SensorRecord& record) {
     if (const int status = getStringItemText(STR_GEOMETRY_PROTOTYPE, text); status != 0) {
         return status;
     }
-    reportPopup(title, text);
+    notices.push_back({title, text});
     record.measurement[0].type = GEOMETRY;
     record.measurement[1].type = GEOMETRY;
     SensorRecord withDefaults;
-    if (const int status = setDefaultsItems(record, withDefaults); status != 0) {
+    if (const int status = setDefaultsItems(record, withDefaults, notices); status != 0) {
         // The defaults table only shows its own box; the caller shows the
         // error record next, which must not be a stale one.
         std::array<char, 64> action{};
@@ -238,13 +237,13 @@ int reconfigureSymmetryPrototype(SensorRecord& record) {
 }
 
 int adjustSymmetry(SensorRecord& record, int cv, bool& changed, WorkScreens& work,
-                   SensorTypeConfig& result) {
+                   SensorTypeConfig& result, Notices& notices) {
     const bool spreadPair =
         isCode(measurement1(record), SPREAD, 1) && isCode(measurement2(record), SPREAD, 1);
     const bool geometryPair =
         isCode(measurement1(record), GEOMETRY, 1) && isCode(measurement2(record), GEOMETRY, 1);
     if (cv == CV3 && !spreadPair && !geometryPair) {
-        if (const int status = reconfigureSymmetryPrototype(record); status != 0) {
+        if (const int status = reconfigureSymmetryPrototype(record, notices); status != 0) {
             return status;
         }
         changed = true;
@@ -471,7 +470,7 @@ void setSensorTypes(FunctionList functionList, SensorTypeConfig& result) {
     }
 }
 
-int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result) {
+int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result, Notices& notices) {
     bool changed = false;
     const int cv = configVersionOf(record);
     // Items that the rules below do not fill stay empty, never stale.
@@ -505,7 +504,8 @@ int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result) {
         measureRingsSet = true;
     }
     if (checkIfSymmetry(record) != 0) {
-        if (const int status = adjustSymmetry(record, cv, changed, work, result); status != 0) {
+        if (const int status = adjustSymmetry(record, cv, changed, work, result, notices);
+            status != 0) {
             return status;
         }
         measureRingsSet = true;

@@ -4,6 +4,7 @@
 
 #include "model/sensorrecord.h"
 #include "model/sensortypes.h"
+#include "reporting/notices.h"
 
 #include <array>
 #include <cstdint>
@@ -16,8 +17,9 @@ struct FunctionList {
 };
 
 // 0 filled; -1 filled and the record rewritten to the geometry
-// configuration; 1 type not in the table; 2 no configuration in this version.
-int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result);
+// configuration (a notice tells the user); 1 type not in the table; 2 no
+// configuration in this version.
+int getSensorTypeConfig(SensorRecord& record, SensorTypeConfig& result, Notices& notices);
 void setSensorTypes(FunctionList functionList, SensorTypeConfig& result);
 int setSensorTypeConfigError(std::string_view functionText, char type, int variant,
                              int configVersion);

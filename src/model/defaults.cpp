@@ -1,7 +1,6 @@
 #include "model/defaults.h"
 
 #include "reporting/errorrecord.h"
-#include "reporting/popups.h"
 #include "settings/atomicfile.h"
 #include "settings/datafolder.h"
 #include "settings/inifile.h"
@@ -192,14 +191,15 @@ int setRowWords(SensorDefault& row) {
 }
 
 // Fills every row with the built-in settings of its pair.
-void fillBuiltInDefaults(SensorDefaultTable& table) {
+void fillBuiltInDefaults(SensorDefaultTable& table, Notices& notices) {
     for (int i = 0; i < sensorDefaultsCount; ++i) {
         SensorDefault& row = table[static_cast<std::size_t>(i)];
         const BuiltInDefault* builtIn = findBuiltIn(row);
         if (builtIn == nullptr || setRowWords(row) != 0) {
-            reportPopup("CRITICAL ERROR", "Create default ini file structure failure\r\n\r\n");
-            reportPopup("INFO ERROR",
-                        sensorPairText(row.type1, row.variant1, row.type2, row.variant2));
+            notices.push_back(
+                {"CRITICAL ERROR", "Create default ini file structure failure\r\n\r\n"});
+            notices.push_back(
+                {"INFO ERROR", sensorPairText(row.type1, row.variant1, row.type2, row.variant2)});
             continue;
         }
         setText(row.channel1, builtIn->channel1);
@@ -257,15 +257,16 @@ bool mustBeWritten(const fs::path& file) {
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0;
 }
 
-void showMissing(std::string_view what, const SensorRecord& record) {
+void noteMissing(std::string_view what, const SensorRecord& record, Notices& notices) {
     const std::string pair = pairText(record.measurement[0].type, record.measurement[0].variant,
                                       record.measurement[1].type, record.measurement[1].variant);
-    reportPopup("MESSAGE", "Could not find any " + std::string(what) + " for:\n" + pair + "\n");
+    notices.push_back(
+        {"MESSAGE", "Could not find any " + std::string(what) + " for:\n" + pair + "\n"});
 }
 
 } // namespace
 
-int initDefaults() {
+int initDefaults(Notices& notices) {
     // A leftover that cannot be removed stands in no later write's way.
     removeDataFolderLeftovers(setupDataFolder());
     const fs::path path = setupDataFolder() / kDefaultsFileName;
@@ -278,18 +279,18 @@ int initDefaults() {
         row.type2 = entry.type2;
         row.variant2 = entry.variant2;
     }
-    return readDefaultsFile(path.string(), sensorDefaults) != 0 ? 1 : 0;
+    return readDefaultsFile(path.string(), sensorDefaults, notices) != 0 ? 1 : 0;
 }
 
 int getDefaultsListSize() {
     return sensorDefaultsCount;
 }
 
-int readDefaultsFile(std::string_view path, SensorDefaultTable& table) {
+int readDefaultsFile(std::string_view path, SensorDefaultTable& table, Notices& notices) {
     const fs::path file{std::string(path)};
     if (mustBeWritten(file)) {
-        fillBuiltInDefaults(table);
-        writeDefaultsFile(path, table);
+        fillBuiltInDefaults(table, notices);
+        writeDefaultsFile(path, table, notices);
     }
     IniHandle ini = Ini_New(1);
     Ini_ReadFromFile(ini.get(), file.string());
@@ -313,7 +314,7 @@ int readDefaultsFile(std::string_view path, SensorDefaultTable& table) {
     return 0;
 }
 
-void writeDefaultsFile(std::string_view path, SensorDefaultTable& table) {
+void writeDefaultsFile(std::string_view path, SensorDefaultTable& table, Notices& notices) {
     const fs::path folder = setupDataFolder();
     const bool folderMade = createFolders(folder) == 0;
     IniHandle ini = Ini_New(1);
@@ -326,8 +327,8 @@ void writeDefaultsFile(std::string_view path, SensorDefaultTable& table) {
                 Ini_PutString(ini.get(), section, key, value);
             }
         });
-        reportPopup("Debug, writeDefaultsFile()",
-                    "Section name: " + section + "\nIndex: " + std::to_string(i) + "\n");
+        notices.push_back({"Debug, writeDefaultsFile()",
+                           "Section name: " + section + "\nIndex: " + std::to_string(i) + "\n"});
     }
     // A file that could not be written is reported by the reading that follows.
     const fs::path name = fs::path(std::string(path)).filename();
@@ -411,13 +412,13 @@ int getDefaultOptionByte(int index, int& option) {
     return 0;
 }
 
-int setDefaultsItems(SensorRecord record, SensorRecord& result) {
+int setDefaultsItems(SensorRecord record, SensorRecord& result, Notices& notices) {
     const auto& m1 = record.measurement[0];
     const auto& m2 = record.measurement[1];
     int index = 0;
     if (getDefaultsIndex(m1.type, m1.variant, m2.type, m2.variant, index) != 0) {
-        reportPopup("MESSAGE", "Could not find any default values for:\n" +
-                                   pairText(m1.type, m1.variant, m2.type, m2.variant));
+        notices.push_back({"MESSAGE", "Could not find any default values for:\n" +
+                                          pairText(m1.type, m1.variant, m2.type, m2.variant)});
         return 1;
     }
     SensorRecord applied = record;
@@ -434,15 +435,15 @@ int setDefaultsItems(SensorRecord record, SensorRecord& result) {
     int channel2 = 0;
     int option = 0;
     if (getDefaultChannel1(index, channel1) != 0) {
-        showMissing("channel#1", record);
+        noteMissing("channel#1", record, notices);
         return 1;
     }
     if (getDefaultChannel2(index, channel2) != 0) {
-        showMissing("channel#2", record);
+        noteMissing("channel#2", record, notices);
         return 1;
     }
     if (getDefaultOptionByte(index, option) != 0) {
-        showMissing("option byte", record);
+        noteMissing("option byte", record, notices);
         return 1;
     }
     a1.channel = channelByte(channel1);

@@ -4,6 +4,7 @@
 
 #include "model/sensorrecord.h"
 #include "reporting/fixedtext.h"
+#include "reporting/notices.h"
 
 #include <array>
 #include <cstdint>
@@ -35,16 +36,20 @@ struct SensorDefault {
 
 using SensorDefaultTable = std::array<SensorDefault, kDefaultsCapacity>;
 
-int initDefaults();
+// Builds the table from defaults.ini, writing the file first when it is
+// missing or empty (a notice for each section written).
+int initDefaults(Notices& notices);
 int getDefaultsListSize();
-int readDefaultsFile(std::string_view path, SensorDefaultTable& table);
-void writeDefaultsFile(std::string_view path, SensorDefaultTable& table);
+int readDefaultsFile(std::string_view path, SensorDefaultTable& table, Notices& notices);
+void writeDefaultsFile(std::string_view path, SensorDefaultTable& table, Notices& notices);
 int getDefaultsIndex(char type1, int variant1, char type2, int variant2, int& index);
 int getDefaultsTypeName(char type, int variant, std::string& typeName, std::string& variantName);
 int getDefaultType(int index, char& type1, int& variant1, char& type2, int& variant2);
 int getDefaultChannel1(int index, int& channel);
 int getDefaultChannel2(int index, int& channel);
 int getDefaultOptionByte(int index, int& option);
-int setDefaultsItems(SensorRecord record, SensorRecord& result);
+// The record with its pair's default settings; 1, with a notice naming what
+// is missing, when the table lacks them.
+int setDefaultsItems(SensorRecord record, SensorRecord& result, Notices& notices);
 // The table as read at start-up (tests).
 const SensorDefaultTable& defaultsTable();

@@ -63,3 +63,9 @@ void reportPopup(std::string_view title, std::string_view text) {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                  static_cast<int>(text.size()), text.data());
 }
+
+void showNotices(const Notices& notices) {
+    for (const Notice& notice : notices) {
+        reportPopup(notice.title, notice.text);
+    }
+}

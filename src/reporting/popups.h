@@ -7,6 +7,8 @@
 // recorded and answered at once instead.
 #pragma once
 
+#include "reporting/notices.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,3 +30,13 @@ void setPopupHandler(PopupHandler handler);
 // Shows a message box with an OK button: through the seam, else through the
 // installed handler, else on the standard error stream.
 void reportPopup(std::string_view title, std::string_view text);
+// Shows each notice as reportPopup does, in order.
+void showNotices(const Notices& notices);
+// Runs `call` with a list of notices and shows what it noted before its
+// result is looked at: showingNotices([&](Notices& n) { return initDefaults(n); }).
+template <class Call> int showingNotices(Call call) {
+    Notices notices;
+    const int result = call(notices);
+    showNotices(notices);
+    return result;
+}

@@ -2,7 +2,6 @@
 
 #include "i18n/strings.h"
 #include "reporting/errorrecord.h"
-#include "reporting/popups.h"
 #include "settings/atomicfile.h"
 #include "settings/datafolder.h"
 
@@ -117,13 +116,13 @@ std::string fileNamePart(std::string_view fileName) {
     return fs::path(std::string(fileName)).filename().string();
 }
 
-void showCreatedWarning() {
+Notice createdWarning() {
     // The English words stand in if the string table cannot give the texts.
     std::string title = "WARNING";
     std::string text = "Created new DI Zavuverovera ini file";
     getStringItemText(STR_WARNING, title);
     getStringItemText(STR_CREATED_INI_FILE, text);
-    reportPopup(title, text);
+    return {title, text};
 }
 
 } // namespace
@@ -132,7 +131,7 @@ fs::path setupDataFolder() {
     return GetCommonAppDataFolder() / "Tervik" / "DI Zavuverovera";
 }
 
-int setupReadFile(std::string_view fileName, SetupRecord& out) {
+int setupReadFile(std::string_view fileName, SetupRecord& out, Notices& notices) {
     const fs::path path = setupDataFolder() / fileNamePart(fileName);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -141,7 +140,7 @@ int setupReadFile(std::string_view fileName, SetupRecord& out) {
         if (const int result = setupWriteFile(fileName); result != 0) {
             return result;
         }
-        showCreatedWarning();
+        notices.push_back(createdWarning());
         return 0;
     }
     std::string language;

@@ -2,6 +2,8 @@
 // in the program's data folder.
 #pragma once
 
+#include "reporting/notices.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -17,7 +19,9 @@ inline constexpr std::string_view kSetupFileName = "rv52_cfg.ini";
 // The folder that holds the setup and defaults files.
 std::filesystem::path setupDataFolder();
 
-int setupReadFile(std::string_view fileName, SetupRecord& out);
+// Reads the file into `out`; a missing file is written with the defaults and
+// a notice says it was created.
+int setupReadFile(std::string_view fileName, SetupRecord& out, Notices& notices);
 int setupWriteFile(std::string_view fileName);
 void setupSetPort(int port);
 void setupGetPort(int& port);

@@ -4,6 +4,7 @@
 #include "items/guiitem.h"
 #include "link/portlist.h"
 #include "model/profiles.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 #include "ui/errortypes.h"
 #include "ui/gui.h"
@@ -277,7 +278,7 @@ void menuQuit(int, int, void*, int) {
 
 void menuHelp(int, int, void*, int) {
     SetupRecord setup;
-    if (setupReadFile(kSetupFileName, setup) != 0) {
+    if (showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, setup, n); }) != 0) {
         MessagePopup("Error", "Error in function setupReadFile()");
         errorShow();
         return;

@@ -12,6 +12,7 @@
 #include "model/profiles.h"
 #include "model/verify.h"
 #include "protocol/sentences.h"
+#include "reporting/popups.h"
 
 #include "qbsim.h"
 #include "simsentence.h"
@@ -342,7 +343,7 @@ std::optional<SensorRecord> readByProgram(const qbsim::SensorState& s) {
 std::unique_ptr<SensorTypeConfig> screenOf(const SensorRecord& record) {
     SensorRecord copy = record;
     auto screen = std::make_unique<SensorTypeConfig>();
-    if (getSensorTypeConfig(copy, *screen) != 0) {
+    if (showingNotices([&](Notices& n) { return getSensorTypeConfig(copy, *screen, n); }) != 0) {
         return nullptr;
     }
     return screen;

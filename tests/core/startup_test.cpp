@@ -3,6 +3,7 @@
 // boxes it shows, the window's first look, the probe of the configured port,
 // the refused second instance and the end of the event loop.
 #include "core/startup.h"
+#include "reporting/popups.h"
 
 #include "core/appstate.h"
 #include "core/communication.h"
@@ -130,7 +131,7 @@ protected:
     // A data folder as a previous run leaves it: setup and defaults files.
     void seedDataFolder(const std::string& setupText) {
         writeFile(dataFolder() / "rv52_cfg.ini", setupText);
-        ASSERT_EQ(initDefaults(), 0);
+        ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
         ASSERT_TRUE(fs::exists(dataFolder() / "defaults.ini"));
         recorder.clear();
     }

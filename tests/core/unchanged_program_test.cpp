@@ -11,6 +11,7 @@
 #include "model/configrules.h"
 #include "model/profiles.h"
 #include "protocol/sentences.h"
+#include "reporting/popups.h"
 #include "ui/debug.h"
 #include "ui/errortypes.h"
 #include "ui/gui.h"
@@ -395,7 +396,10 @@ protected:
         SensorRecord read;
         const bool readable = decodeStatus(status, read) == 0;
         auto config = std::make_unique<SensorTypeConfig>();
-        const int configResult = readable ? getSensorTypeConfig(read, *config) : 1;
+        const int configResult =
+            readable
+                ? showingNotices([&](Notices& n) { return getSensorTypeConfig(read, *config, n); })
+                : 1;
         if (e.kind == Expectation::ReadFails) {
             return configResult != 0 && configResult != -1 ? "" : "the read did not fail";
         }

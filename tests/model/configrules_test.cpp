@@ -6,6 +6,7 @@
 #include "model/sensortypes.h"
 #include "reporting/debuglog.h"
 #include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ protected:
         ASSERT_EQ(initSensorTypes(types), 0);
         TempDataFolder folder;
         PopupRecorder creatingFile; // one box per row of a new defaults file
-        ASSERT_EQ(initDefaults(), 0);
+        ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     }
 
     void SetUp() override {
@@ -116,7 +117,7 @@ protected:
             setText(entry.entries[0].code, "Z9");
             entry.entries[0].value = 0xEE;
         }
-        return getSensorTypeConfig(record, *result);
+        return showingNotices([&](Notices& n) { return getSensorTypeConfig(record, *result, n); });
     }
 
     static void expectError(int group, int type, std::string_view description,

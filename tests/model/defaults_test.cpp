@@ -1,6 +1,7 @@
 #include "model/defaults.h"
 
 #include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ protected:
 
     // Creates the file as a first start does and returns its text.
     std::string createFile() {
-        EXPECT_EQ(initDefaults(), 0);
+        EXPECT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
         popups.clear();
         return readFile(defaultsFile());
     }
@@ -204,8 +205,18 @@ protected:
     PopupRecorder popups;
 };
 
+// The model shows nothing itself: what it has to say comes back as notices.
+TEST_F(DefaultsTest, FirstStartNotesEachRowAndShowsNothingItself) {
+    Notices notices;
+    ASSERT_EQ(initDefaults(notices), 0);
+    EXPECT_TRUE(popups.popups().empty());
+    ASSERT_EQ(notices.size(), 33u);
+    EXPECT_EQ(notices[0].title, "Debug, writeDefaultsFile()");
+    EXPECT_EQ(notices[0].text, "Section name: DEPTH, 300M\nIndex: 0\n");
+}
+
 TEST_F(DefaultsTest, FirstStartCreatesFileWithOneBoxPerRow) {
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(getDefaultsListSize(), 33);
     const auto shown = popups.popups();
     ASSERT_EQ(shown.size(), 33u);
@@ -238,7 +249,7 @@ TEST_F(DefaultsTest, FirstStartCreatesFileWithOneBoxPerRow) {
 TEST_F(DefaultsTest, NextStartReadsFileWithoutBoxesOrRewriting) {
     const std::string text = createFile();
     const auto before = fs::last_write_time(defaultsFile());
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_TRUE(popups.popups().empty());
     EXPECT_EQ(readFile(defaultsFile()), text);
     EXPECT_EQ(fs::last_write_time(defaultsFile()), before);
@@ -246,7 +257,8 @@ TEST_F(DefaultsTest, NextStartReadsFileWithoutBoxesOrRewriting) {
 
 TEST_F(DefaultsTest, RowsGiveChannelsAndOptionBytes) {
     createFile();
-    ASSERT_EQ(initDefaults(), 0); // from the file this time
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }),
+              0); // from the file this time
     ASSERT_EQ(getDefaultsListSize(), static_cast<int>(kExpectedRows.size()));
     for (int i = 0; i < getDefaultsListSize(); ++i) {
         const ExpectedRow& e = kExpectedRows[static_cast<std::size_t>(i)];
@@ -292,7 +304,7 @@ TEST_P(DefaultsEdits, EditedWordsTakeEffectAtNextStart) {
     const auto& edit = GetParam();
     const std::string edited = editSection(createFile(), edit.section, edit.from, edit.to);
     writeFile(defaultsFile(), edited);
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     int option = -1;
     EXPECT_EQ(getDefaultOptionByte(edit.row, option), 0);
     EXPECT_EQ(option, edit.option);
@@ -321,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DefaultsTest, SixDigitChannelIsReadAsFourDigits) {
     writeFile(defaultsFile(), editSection(createFile(), "[DEPTH, 600M]", "Channel1 = \"12\"",
                                           "Channel1 = \"123456\""));
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(textOf(defaultsTable()[1].channel1), "1234");
     int channel = 0;
     EXPECT_EQ(getDefaultChannel1(1, channel), 0);
@@ -331,14 +343,14 @@ TEST_F(DefaultsTest, SixDigitChannelIsReadAsFourDigits) {
 TEST_F(DefaultsTest, LongWordsAreCutToTheirFields) {
     writeFile(defaultsFile(), editSection(createFile(), "[DEPTH, 300M]", "\"PING_DEPTH_LARGER_2M\"",
                                           "\"PING_DEPTH_LARGER_2M_AND_MORE\""));
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(textOf(defaultsTable()[0].pingControl), "PING_DEPTH_LARGER_2M_AND");
 }
 
 TEST_F(DefaultsTest, MissingKeyReadsAsNotAvailable) {
     writeFile(defaultsFile(),
               editSection(createFile(), "[TEMPERATURE, STD]", "Channel1 = \"8\"\r\n", ""));
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(textOf(defaultsTable()[3].channel1), "N/A");
     int channel = -1;
     EXPECT_EQ(getDefaultChannel1(3, channel), 0);
@@ -348,7 +360,7 @@ TEST_F(DefaultsTest, MissingKeyReadsAsNotAvailable) {
 TEST_F(DefaultsTest, MissingSectionStopsTheStart) {
     const std::string edited = removeSection(createFile(), "[HEIGHT, STD]");
     writeFile(defaultsFile(), edited);
-    EXPECT_EQ(initDefaults(), 1);
+    EXPECT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 1);
     expectMissingSection("HEIGHT, STD");
     EXPECT_TRUE(popups.popups().empty());
     EXPECT_EQ(readFile(defaultsFile()), edited);
@@ -361,7 +373,7 @@ TEST_F(DefaultsTest, GarbageFileIsReportedAndKept) {
         junk += static_cast<char>((i * 7919 + 13) % 256);
     }
     writeFile(defaultsFile(), junk);
-    EXPECT_EQ(initDefaults(), 1);
+    EXPECT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 1);
     expectMissingSection("DEPTH, 300M");
     EXPECT_TRUE(popups.popups().empty());
     EXPECT_EQ(readFile(defaultsFile()), junk);
@@ -371,7 +383,7 @@ TEST_F(DefaultsTest, GarbageFileIsReportedAndKept) {
 // again, as a missing one is, with the same notices.
 TEST_F(DefaultsTest, EmptyFileIsWrittenAsAMissingOneIs) {
     writeFile(defaultsFile(), "");
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(getDefaultsListSize(), 33);
     EXPECT_EQ(popups.popups().size(), 33u);
     EXPECT_EQ(sectionsOf(readFile(defaultsFile())).size(), 33u);
@@ -379,7 +391,7 @@ TEST_F(DefaultsTest, EmptyFileIsWrittenAsAMissingOneIs) {
 
 TEST_F(DefaultsTest, UnwritableDataFolderStopsTheStart) {
     writeFile(data.dataFolder(), "not a folder");
-    EXPECT_EQ(initDefaults(), 1);
+    EXPECT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 1);
     expectMissingSection("DEPTH, 300M");
     EXPECT_EQ(popups.popups().size(), 33u);
 }
@@ -462,7 +474,7 @@ TEST_F(DefaultsTest, ApplyDirectPair) {
     createFile();
     const SensorRecord in = recordWith('D', 1, 'N', 1);
     SensorRecord out = recordWith('Q', 9, 'Q', 9);
-    ASSERT_EQ(setDefaultsItems(in, out), 0);
+    ASSERT_EQ(showingNotices([&](Notices& n) { return setDefaultsItems(in, out, n); }), 0);
     EXPECT_EQ(out.measurement[0].type, 'D');
     EXPECT_EQ(out.measurement[0].variant, 1);
     EXPECT_EQ(out.measurement[1].type, 'N');
@@ -480,7 +492,7 @@ TEST_F(DefaultsTest, ApplySwappedPairTakesRowOrder) {
     createFile();
     const SensorRecord in = recordWith('R', 1, 'D', 2);
     SensorRecord out{};
-    ASSERT_EQ(setDefaultsItems(in, out), 0);
+    ASSERT_EQ(showingNotices([&](Notices& n) { return setDefaultsItems(in, out, n); }), 0);
     EXPECT_EQ(out.measurement[0].type, 'D');
     EXPECT_EQ(out.measurement[0].variant, 2);
     EXPECT_EQ(out.measurement[1].type, 'R');
@@ -498,7 +510,7 @@ TEST_F(DefaultsTest, ApplyPairWithoutRowShowsMessageAndKeepsOutput) {
     const SensorRecord in = recordWith('S', 2, 'S', 2);
     const SensorRecord before = recordWith('Q', 9, 'E', 8);
     SensorRecord out = before;
-    EXPECT_EQ(setDefaultsItems(in, out), 1);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setDefaultsItems(in, out, n); }), 1);
     ASSERT_EQ(popups.popups().size(), 1u);
     EXPECT_EQ(popups.popups()[0].title, "MESSAGE");
     EXPECT_EQ(popups.popups()[0].text,
@@ -514,9 +526,11 @@ TEST_F(DefaultsTest, ApplyPairWithoutRowShowsMessageAndKeepsOutput) {
 TEST_F(DefaultsTest, ChannelOutsideByteRangeIsAppliedAsZero) {
     writeFile(defaultsFile(), editSection(createFile(), "[DEPTH, 300M]", "Channel1 = \"16\"",
                                           "Channel1 = \"300\""));
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     SensorRecord out{};
-    ASSERT_EQ(setDefaultsItems(recordWith('D', 1, 'N', 1), out), 0);
+    ASSERT_EQ(showingNotices(
+                  [&](Notices& n) { return setDefaultsItems(recordWith('D', 1, 'N', 1), out, n); }),
+              0);
     EXPECT_EQ(out.measurement[0].channel, 0);
 }
 

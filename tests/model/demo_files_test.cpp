@@ -1,6 +1,7 @@
 // The demonstration's data folder starts from the files the program itself
 // writes on a first start; they must not drift apart.
 #include "model/defaults.h"
+#include "reporting/popups.h"
 #include "settings/setup.h"
 #include "testenv.h"
 
@@ -11,7 +12,7 @@ namespace {
 TEST(DemoFiles, DemoDefaultsAreWhatTheProgramWrites) {
     TempDataFolder data;
     PopupRecorder recorder;
-    ASSERT_EQ(initDefaults(), 0);
+    ASSERT_EQ(showingNotices([](Notices& n) { return initDefaults(n); }), 0);
     EXPECT_EQ(readFile(data.dataFolder() / "defaults.ini"),
               readFile(std::filesystem::path(DIZ_SOURCE_DIR) / "data/demo/defaults.ini"));
 }
@@ -20,7 +21,8 @@ TEST(DemoFiles, DemoSetupIsTheDefaultSetup) {
     TempDataFolder data;
     PopupRecorder recorder;
     SetupRecord setup;
-    ASSERT_EQ(setupReadFile(kSetupFileName, setup), 0);
+    ASSERT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, setup, n); }),
+              0);
     EXPECT_EQ(readFile(data.dataFolder() / "rv52_cfg.ini"),
               readFile(std::filesystem::path(DIZ_SOURCE_DIR) / "data/demo/rv52_cfg.ini"));
 }

@@ -2,6 +2,7 @@
 
 #include "i18n/strings.h"
 #include "reporting/errorrecord.h"
+#include "reporting/popups.h"
 #include "testenv.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +72,20 @@ TEST_F(SetupFileTest, DataFolderLiesBelowConfigHome) {
     EXPECT_EQ(setupDataFolder(), data.configHome() / "Tervik" / "DI Zavuverovera");
 }
 
+TEST_F(SetupFileTest, MissingFileIsNotedNotShownByTheReader) {
+    SetupRecord out;
+    Notices notices;
+    EXPECT_EQ(setupReadFile(kSetupFileName, out, notices), 0);
+    EXPECT_TRUE(popups.popups().empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "WARNING");
+    EXPECT_EQ(notices[0].text, "Created new DI Zavuverovera ini file");
+}
+
 TEST_F(SetupFileTest, MissingFileIsCreatedWithDefaultsAndOneWarning) {
     setSetup(9, 2, 2);
     SetupRecord out{5, 1, 1};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(readFile(setupFile()), "UKB\nCOM1\nUSER\n");
     EXPECT_EQ(valuesOf(out), (Values{1, 0, 0}));
     EXPECT_EQ(current(), (Values{1, 0, 0}));
@@ -83,7 +94,7 @@ TEST_F(SetupFileTest, MissingFileIsCreatedWithDefaultsAndOneWarning) {
     EXPECT_EQ(popups.popups()[0].text, "Created new DI Zavuverovera ini file");
 
     popups.clear();
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_TRUE(popups.popups().empty());
     EXPECT_EQ(folderEntries(data.dataFolder()), std::vector<std::string>{"rv52_cfg.ini"});
 }
@@ -100,7 +111,7 @@ TEST_P(SetupReadCases, ReadsValuesAndLeavesFileAsItWas) {
     writeFile(setupFile(), GetParam().content);
     setSetup(9, 2, 2);
     SetupRecord out{7, 7, 7};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(current(), GetParam().expected);
     EXPECT_EQ(valuesOf(out), GetParam().expected);
     EXPECT_EQ(readFile(setupFile()), GetParam().content);
@@ -146,7 +157,7 @@ TEST_P(SetupShortFiles, LeaveRecordsUnchanged) {
     writeFile(setupFile(), GetParam().content);
     setSetup(9, 2, 1);
     SetupRecord out{4, 1, 2};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(current(), (Values{9, 2, 1}));
     EXPECT_EQ(valuesOf(out), (Values{4, 1, 2}));
     EXPECT_EQ(readFile(setupFile()), GetParam().content);
@@ -170,7 +181,7 @@ TEST_F(SetupFileTest, EndlessFileIsReadOnlyAsFarAsThreeLines) {
     fs::create_directories(data.dataFolder());
     fs::create_symlink("/dev/zero", setupFile());
     SetupRecord out{};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(valuesOf(out), (Values{0, 0, 0}));
     EXPECT_TRUE(fs::is_symlink(setupFile()));
 }
@@ -179,7 +190,7 @@ TEST_F(SetupFileTest, HugeFileIsNotRewritten) {
     const std::string content = "ESP\nCOM4\nFACTORY\n" + std::string(4 << 20, '\n');
     writeFile(setupFile(), content);
     SetupRecord out{};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(valuesOf(out), (Values{4, 2, 2}));
     EXPECT_EQ(readFile(setupFile()), content);
 }
@@ -213,7 +224,7 @@ TEST_F(SetupFileTest, WrittenValuesReadBack) {
     ASSERT_EQ(setupWriteFile(kSetupFileName), 0);
     setSetup(1, 0, 0);
     SetupRecord out{};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(valuesOf(out), (Values{50, 2, 1}));
 }
 
@@ -240,7 +251,7 @@ void expectWriteError() {
 TEST_F(SetupFileTest, DataFolderThatIsAFileCannotBeWritten) {
     writeFile(data.dataFolder(), "not a folder");
     SetupRecord out{};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 1);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 1);
     expectWriteError();
     EXPECT_TRUE(popups.popups().empty());
     EXPECT_EQ(valuesOf(out), (Values{1, 0, 0}));
@@ -277,7 +288,7 @@ TEST_F(SetupFileTest, FolderInPlaceOfFileIsLeftAlone) {
     fs::create_directories(setupFile());
     setSetup(3, 1, 1);
     SetupRecord out{6, 0, 0};
-    EXPECT_EQ(setupReadFile(kSetupFileName, out), 0);
+    EXPECT_EQ(showingNotices([&](Notices& n) { return setupReadFile(kSetupFileName, out, n); }), 0);
     EXPECT_EQ(valuesOf(out), (Values{6, 0, 0}));
     EXPECT_EQ(setupWriteFile(kSetupFileName), 1);
     expectWriteError();
