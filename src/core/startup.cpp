@@ -138,7 +138,7 @@ bool initTables(int& exitStatus) {
     initSensorTypes(sensorTypes);
     printDebug("Antall sensortyper/varianter definert: " + std::to_string(getSensorTypeListSize()));
     if (showingNotices([](Notices& n) { return initDefaults(n); }) != 0) {
-        reportStartFailure("showingNotices([](Notices& n) { return initDefaults(n); })");
+        reportStartFailure("initDefaults()");
         return false;
     }
     printDebug("Antall default typer definert: " + std::to_string(getDefaultsListSize()));
