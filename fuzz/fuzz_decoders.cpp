@@ -19,18 +19,18 @@
 
 namespace {
 
-GuiItemTable guiItems{};
-
-using Decoder = int (*)(std::string_view, SensorRecord&);
+using Decoder = int (*)(std::string_view, SensorRecord&, DecodeNotes*);
 using Builder = int (*)(SensorRecord, int, std::string&);
 
-void decodeAndBuild(std::string_view text, int generation, Decoder decode, Builder build) {
+void decodeAndBuild(std::string_view text, int generation, int profile, Decoder decode,
+                    Builder build) {
     SensorRecord record;
     record.rs232Version = generation;
-    decode(text, record);
+    DecodeNotes notes;
+    decode(text, record, &notes);
     checkRecord(record);
     std::string sentence = "stale";
-    checkFramed(build(record, getCurrentProfile(), sentence), sentence);
+    checkFramed(build(record, profile, sentence), sentence);
 }
 
 } // namespace
@@ -38,20 +38,19 @@ void decodeAndBuild(std::string_view text, int generation, Decoder decode, Build
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SensorTypeTable* types = nullptr;
     initSensorTypes(types);
-    initProfiles(PROFILE_USER, &guiItems);
-    // String2Hex and the type code conversions show message boxes: answer them.
+    // Anything that still shows a box is answered at once.
     SetPopupResponder([](const RecordedPopup&) { return 1; });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    initProfiles(static_cast<int>(size % 3), &guiItems);
+    const int profile = static_cast<int>(size % 3);
 
     // Every decoder copes with any text, whatever its comma count.
-    decodeAndBuild(text, 1, decodeVer2Sentence, programVer2Sentence);
-    decodeAndBuild(text, 2, decodeVer3Sentence, programVer3Sentence);
-    decodeAndBuild(text, 3, decodeVer4Sentence, programVer4Sentence);
+    decodeAndBuild(text, 1, profile, decodeVer2Sentence, programVer2Sentence);
+    decodeAndBuild(text, 2, profile, decodeVer3Sentence, programVer3Sentence);
+    decodeAndBuild(text, 3, profile, decodeVer4Sentence, programVer4Sentence);
 
     ClearRecordedPopups();
     debugClearLog();

@@ -22,8 +22,6 @@
 
 namespace {
 
-GuiItemTable guiItems{};
-
 void checkFields(std::string_view text) {
     std::vector<std::string> fields;
     int count = -1;
@@ -60,15 +58,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     initStrings(strings);
     SensorTypeTable* types = nullptr;
     initSensorTypes(types);
-    initProfiles(PROFILE_USER, &guiItems);
-    // String2Hex and the type code conversions show message boxes: answer them.
+    // Anything that still shows a box is answered at once.
     SetPopupResponder([](const RecordedPopup&) { return 1; });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    initProfiles(static_cast<int>(size % 3), &guiItems);
+    const int profile = static_cast<int>(size % 3);
 
     checkFields(text);
     const int commas = numberOfCommas(text);
@@ -87,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(generation != 0 || result == 1);
         checkRecord(record);
         std::string sentence = "stale";
-        checkBuilt(comCreateProgramString(record, getCurrentProfile(), sentence), sentence);
+        checkBuilt(comCreateProgramString(record, profile, sentence), sentence);
     }
 
     ClearRecordedPopups();

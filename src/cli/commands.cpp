@@ -102,7 +102,7 @@ Failure programSensor(Session& session, const SensorRecord& read, const SensorRe
     auto screen = std::make_unique<SensorTypeConfig>();
     if (showingNotices([&](Notices& n) { return getSensorTypeConfig(screenOf, *screen, n); }) ==
         0) {
-        if (const auto refusal = refusalToProgram(read, toProgram, *screen, getCurrentProfile())) {
+        if (const auto refusal = refusalToProgram(read, toProgram, *screen, session.profile())) {
             return {EXIT_REFUSED, session.name() + ": " + refusal->reason + "; nothing was sent"};
         }
     }
@@ -155,7 +155,7 @@ int runPorts(std::ostream& out) {
 }
 
 int runRead(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port, getCurrentProfile());
+    Session session(port, args.profile);
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -167,18 +167,18 @@ int runRead(const Arguments& args, int port, std::ostream& out, std::ostream& er
 }
 
 int runProgram(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port, getCurrentProfile());
+    Session session(port, args.profile);
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
         return fail(err, f);
     }
     SensorRecord toProgram = record;
-    if (Failure f = applySettings(toProgram, args.settings, getCurrentProfile())) {
+    if (Failure f = applySettings(toProgram, args.settings, args.profile)) {
         return fail(err, {f.code, portName(port) + ": " + f.text});
     }
     if (args.serial) {
-        if (profileItemMode(getCurrentProfile(), GUI_SERIAL_NUMBER) != 1) {
+        if (profileItemMode(args.profile, GUI_SERIAL_NUMBER) != 1) {
             return fail(err,
                         {EXIT_REFUSED, "--serial needs the factory profile (--profile factory)"});
         }
@@ -188,7 +188,7 @@ int runProgram(const Arguments& args, int port, std::ostream& out, std::ostream&
 }
 
 int runSave(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Session session(port, getCurrentProfile());
+    Session session(port, args.profile);
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
@@ -249,14 +249,14 @@ int runApply(const Arguments& args, int port, std::ostream& out, std::ostream& e
     if (Failure f = loadSettingsFile(args.files.front(), file)) {
         return fail(err, f);
     }
-    Session session(port, getCurrentProfile());
+    Session session(port, args.profile);
     SensorRecord record;
     auto config = std::make_unique<SensorTypeConfig>();
     if (Failure f = connect(session, record, *config, err)) {
         return fail(err, f);
     }
     SensorRecord toProgram = record;
-    if (Failure f = applyFile(file, toProgram, getCurrentProfile(), args.retype)) {
+    if (Failure f = applyFile(file, toProgram, args.profile, args.retype)) {
         return fail(err, {f.code, portName(port) + ": " + f.text});
     }
     return programAndReport(session, record, toProgram, out, err);
@@ -406,7 +406,7 @@ int endBatch(const Batch& batch, std::ostream& out) {
 }
 
 Failure openBatch(Batch& batch, std::ostream& err) {
-    if (getCurrentProfile() != PROFILE_FACTORY) {
+    if (batch.args.profile != PROFILE_FACTORY) {
         return {EXIT_REFUSED, "batch gives serial numbers, which only the factory profile "
                               "programs: use --profile factory"};
     }
@@ -429,7 +429,7 @@ Failure openBatch(Batch& batch, std::ostream& err) {
 }
 
 int runBatch(const Arguments& args, int port, std::ostream& out, std::ostream& err) {
-    Batch batch{args, Session(port, getCurrentProfile()), nullptr, std::nullopt};
+    Batch batch{args, Session(port, args.profile), nullptr, std::nullopt};
     if (Failure f = openBatch(batch, err)) {
         return fail(err, f);
     }
@@ -639,13 +639,17 @@ int runCommand(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (Failure f = checkAgainstTable(*command, args)) {
         return fail(err, {f.code, f.text + " (qb-sensor " + args.command + " --help)"});
     }
-    if (command->run != runHelpCommand) {
-        // A batch gives serial numbers, which only the factory profile programs.
-        const bool batch = command->run == runBatchCommand;
-        if (Failure f =
-                initSensorTables(batch && args.profile < 0 ? PROFILE_FACTORY : args.profile)) {
-            return fail(err, f);
-        }
+    if (command->run == runHelpCommand) {
+        return command->run(args, out, err);
     }
-    return command->run(args, out, err);
+    // The commands work in the profile resolved here.
+    Arguments resolved = args;
+    // A batch gives serial numbers, which only the factory profile programs.
+    if (command->run == runBatchCommand && resolved.profile < 0) {
+        resolved.profile = PROFILE_FACTORY;
+    }
+    if (Failure f = initSensorTables(resolved.profile)) {
+        return fail(err, f);
+    }
+    return command->run(resolved, out, err);
 }

@@ -65,7 +65,7 @@ std::string comparisonText(const ErrorRecord& error) {
 
 } // namespace
 
-Failure initSensorTables(int profile) {
+Failure initSensorTables(int& profile) {
     StringTable* strings = nullptr;
     if (initStrings(strings) != 0) {
         return {EXIT_STARTUP, "the string table cannot be built"};
@@ -85,7 +85,9 @@ Failure initSensorTables(int profile) {
     if (makeLanguageItemList(nullptr) != 0) {
         return {EXIT_STARTUP, "the language tables cannot be built"};
     }
-    initProfiles(profile < 0 ? setup.profile : profile, nullptr);
+    if (profile < 0) {
+        profile = isProfile(setup.profile) ? setup.profile : PROFILE_USER;
+    }
     return {};
 }
 

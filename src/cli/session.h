@@ -31,9 +31,9 @@ struct Failure {
 };
 
 // Reads the setup file and builds the tables the window builds at start-up
-// (strings, sensor types, defaults); the profile given (or, when -1, the
-// setup file's) decides what the programming sentence carries.
-Failure initSensorTables(int profile);
+// (strings, sensor types, defaults). `profile` -1 becomes the setup file's;
+// the profile decides what the programming sentence carries.
+Failure initSensorTables(int& profile);
 // The port number of "3", "COM3" or a device path (also a /dev/serial/by-id
 // name or a link under the data folder's ports/ folder).
 Failure resolvePort(const std::string& text, int& port);
@@ -62,6 +62,7 @@ public:
     Failure program(const SensorRecord& toProgram, SensorRecord& readBack,
                     std::string* sentSentence = nullptr);
     int port() const { return link_.port(); }
+    int profile() const { return link_.profile(); }
     // "COM3 (/dev/ttyUSB0)": the device as it was opened.
     const std::string& name() const { return name_; }
 

@@ -17,6 +17,7 @@
 #include "ui/help.h"
 #include "ui/menus.h"
 #include "ui/platform/desktop.h"
+#include "ui/profile.h"
 
 #include <algorithm>
 #include <cstdio>

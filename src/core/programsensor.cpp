@@ -21,6 +21,7 @@
 #include "ui/messagebox.h"
 #include "ui/platform/userint.h"
 #include "ui/portstatus.h"
+#include "ui/profile.h"
 
 #include <cstdio>
 #include <memory>

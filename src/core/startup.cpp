@@ -24,6 +24,7 @@
 #include "ui/platform/desktop.h"
 #include "ui/platform/userint.h"
 #include "ui/portstatus.h"
+#include "ui/profile.h"
 
 #include <cstdio>
 #include <string>

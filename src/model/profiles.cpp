@@ -1,5 +1,7 @@
 #include "model/profiles.h"
 
+#include <array>
+
 namespace {
 
 struct ProfileModes {
@@ -27,50 +29,10 @@ constexpr std::array<ProfileModes, 13> kProfileModes{{
     {GUI_LISTENING_MODE, {DISPLAY, OPERABLE, OPERABLE}},
 }};
 
-Profiles profiles;
+} // namespace
 
 bool isProfile(int profile) {
     return profile >= PROFILE_USER && profile <= PROFILE_FACTORY;
-}
-
-} // namespace
-
-void initProfiles(int profile, GuiItemTable* guiItems) {
-    profiles.current = isProfile(profile) ? profile : PROFILE_USER;
-    profiles.items = guiItems;
-    makeProfileItemList(guiItems);
-}
-
-void makeProfileItemList(GuiItemTable* /*guiItems*/) {
-    for (auto& modes : profiles.modes) {
-        modes.fill(PROFILE_KEEP_MODE);
-    }
-    for (const ProfileModes& row : kProfileModes) {
-        for (std::size_t profile = 0; profile < row.modes.size(); ++profile) {
-            profiles.modes[profile][static_cast<std::size_t>(row.item)] = row.modes[profile];
-        }
-    }
-}
-
-void setProfile(int profile) {
-    // Only 0 to 2 exist; anything else would index past the mode table.
-    if (!isProfile(profile)) {
-        return;
-    }
-    profiles.current = profile;
-    if (profiles.items == nullptr) {
-        return;
-    }
-    const auto& modes = profiles.modes[static_cast<std::size_t>(profile)];
-    for (std::size_t number = 0; number < modes.size(); ++number) {
-        if (modes[number] != PROFILE_KEEP_MODE) {
-            (*profiles.items)[number].mode = modes[number];
-        }
-    }
-}
-
-int getCurrentProfile() {
-    return profiles.current;
 }
 
 std::int32_t profileItemMode(int profile, int item) {

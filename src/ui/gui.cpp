@@ -2,6 +2,7 @@
 
 #include "model/generations.h"
 #include "ui/panels.h"
+#include "ui/profile.h"
 
 #include "i18n/languages.h"
 #include "i18n/strings.h"

@@ -730,7 +730,7 @@ public:
             return;
         }
         if (channelsRefused(toProgram) ||
-            comCreateProgramString(toProgram, getCurrentProfile(), sentence_) != 0) {
+            comCreateProgramString(toProgram, profile_, sentence_) != 0) {
             ++tally_.notSent;
             return;
         }
@@ -922,9 +922,10 @@ TEST(ChangeProperty, UntouchedFieldsGoOutAsReadAndChangesReadBackAsAsked) {
     Tally total;
     std::vector<Finding> findings;
     for (const int profile : {PROFILE_USER, PROFILE_DISTRIBUTOR, PROFILE_FACTORY}) {
-        const Failure f = initSensorTables(profile);
+        int resolved = profile;
+        const Failure f = initSensorTables(resolved);
         ASSERT_FALSE(f) << f.text;
-        ASSERT_EQ(getCurrentProfile(), profile);
+        ASSERT_EQ(resolved, profile);
         Tally tally;
         for (int index = 0; index < kCasesPerProfile; ++index) {
             CaseRun(seed, profile, index, tally, findings).run();

@@ -337,10 +337,6 @@ protected:
         std::ostringstream out;
         std::ostringstream err;
         const int code = runCommand(args, out, err);
-        // The command builds the tables anew, without the window's items.
-        GuiItemTable* items = nullptr;
-        getGuiItems(items);
-        initProfiles(c.profile, items);
         if (code != 0) {
             trouble = "exit " + std::to_string(code) + ": " + err.str();
         }

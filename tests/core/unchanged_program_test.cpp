@@ -16,6 +16,7 @@
 #include "ui/errortypes.h"
 #include "ui/gui.h"
 #include "ui/platform/userint.h"
+#include "ui/profile.h"
 
 #include "mainwindow.h"
 #include "qbsim.h"

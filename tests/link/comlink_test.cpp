@@ -122,23 +122,21 @@ TEST(ComDecode, RecognisesTheGenerationByItsCommas) {
 }
 
 TEST(ComCreateProgramString, PicksTheBuilderOfTheGeneration) {
-    GuiItemTable items{};
-    initProfiles(PROFILE_USER, &items);
     SensorRecord r;
     r.measurement = {Measurement{HEIGHT, 1, 5, 0}, Measurement{DEPTH, 2, 6, 0}};
     r.optionByte = 0x40;
     std::string out;
     r.rs232Version = 2;
-    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 0);
+    EXPECT_EQ(comCreateProgramString(r, PROFILE_USER, out), 0);
     EXPECT_EQ(out, "$RV52,05,K,40,06*");
     r.rs232Version = 3;
-    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 0);
+    EXPECT_EQ(comCreateProgramString(r, PROFILE_USER, out), 0);
     EXPECT_EQ(out, "$RV52,H1,05,40,D2,06,40,00*");
 
     // Generation 2 cannot carry two measurements: nothing is built.
     PopupRecorder popups;
     r.rs232Version = 1;
-    EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 2);
+    EXPECT_EQ(comCreateProgramString(r, PROFILE_USER, out), 2);
     EXPECT_EQ(out, "");
     int group = 0;
     int type = 0;
@@ -151,7 +149,7 @@ TEST(ComCreateProgramString, PicksTheBuilderOfTheGeneration) {
         errorSetType(848, 2, 0, 0); // a stale programming error must not stand
         r.rs232Version = generation;
         out = "stale";
-        EXPECT_EQ(comCreateProgramString(r, getCurrentProfile(), out), 1);
+        EXPECT_EQ(comCreateProgramString(r, PROFILE_USER, out), 1);
         EXPECT_EQ(out, "");
         errorGetType(group, type, status);
         EXPECT_NE(group, 848);
@@ -168,7 +166,7 @@ protected:
     // The program command's exchange: build, send, then read the answer back.
     int program(const SensorRecord& record, SensorRecord& readBack, std::string* sentOut) {
         std::string sentence;
-        if (const int r = comCreateProgramString(record, getCurrentProfile(), sentence); r != 0) {
+        if (const int r = comCreateProgramString(record, profile, sentence); r != 0) {
             return r;
         }
         const std::string built = sentence;
@@ -395,7 +393,7 @@ TEST_F(LinkWithSensor, ProgramsAGeneration3SensorByProfile) {
     EXPECT_EQ(back.measurement[1].channel, 6);
     EXPECT_EQ(back.optionByte, 0x41);
 
-    initProfiles(PROFILE_FACTORY, &guiItems);
+    profile = PROFILE_FACTORY;
     ASSERT_EQ(program(r, back, nullptr), 0);
     EXPECT_EQ(received().back(), qbsim::frameSentence("RV52,04,U,41,06,00123"));
     EXPECT_EQ(back.serialNumber, 123);
@@ -409,7 +407,7 @@ TEST_F(LinkWithSensor, ProgramsAGeneration4Sensor) {
     r.measurement[1] = {DEPTH, 2, 8, 0x00};
     r.optionByte = 0x2A;
     r.serialNumber = 555;
-    initProfiles(PROFILE_FACTORY, &guiItems);
+    profile = PROFILE_FACTORY;
     SensorRecord back;
     ASSERT_EQ(program(r, back, nullptr), 0);
     const auto sentences = received();

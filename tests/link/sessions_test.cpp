@@ -6,7 +6,6 @@
 #include "link/linksession.h"
 
 #include "i18n/strings.h"
-#include "items/guiitem.h"
 #include "model/profiles.h"
 #include "model/sensortypes.h"
 #include "protocol/sentences.h"
@@ -104,11 +103,7 @@ protected:
         initSensorTypes(types);
     }
 
-    void SetUp() override {
-        // The program's own profile is User; the sessions carry theirs.
-        initProfiles(PROFILE_USER, &guiItems);
-        errorReset();
-    }
+    void SetUp() override { errorReset(); }
 
     std::unique_ptr<qbsim::Simulator> startSensor(int port, int generation) {
         qbsim::Config config;
@@ -132,7 +127,6 @@ protected:
     }
 
     TempDataFolder data;
-    GuiItemTable guiItems{};
 };
 
 TEST_F(TwoSessions, EachSensorReceivesExactlyItsOwnSentences) {

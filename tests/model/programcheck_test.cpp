@@ -70,7 +70,6 @@ TEST(ProgramCheck, RefusesWhatNoControlLetsAUserChoose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        initProfiles(c.profile, nullptr);
         SensorRecord read = spreadAndDepth(c.generation);
         SensorRecord toProgram = read;
         c.change(read, toProgram);

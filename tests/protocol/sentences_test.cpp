@@ -91,12 +91,9 @@ protected:
     }
 
     void SetUp() override {
-        initProfiles(PROFILE_USER, &guiItems);
         errorReset();
         debugClearLog();
     }
-
-    void TearDown() override { initProfiles(PROFILE_USER, &guiItems); }
 
     void runDecodeCases(int (*decode)(std::string_view, SensorRecord&, DecodeNotes*),
                         const std::vector<DecodeCase>& cases) {
@@ -116,7 +113,6 @@ protected:
         }
     }
 
-    GuiItemTable guiItems{};
     PopupRecorder popups;
 };
 
@@ -555,7 +551,6 @@ TEST_F(Sentences, BuildsProgrammingSentences) {
     };
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.name);
-        initProfiles(c.profile, &guiItems);
         std::string out = "stale";
         EXPECT_EQ(c.build(c.record, c.profile, out), 0);
         EXPECT_EQ(out, c.sentence);
@@ -566,7 +561,7 @@ TEST_F(Sentences, BuildsProgrammingSentences) {
 TEST_F(Sentences, Generation3WithoutACodeBuildsNothing) {
     std::string out = "stale";
     EXPECT_EQ(programVer3Sentence(programRecord(2, meas(SPREAD, 2, 1), meas(NONE, 1), 0),
-                                  getCurrentProfile(), out),
+                                  PROFILE_USER, out),
               2);
     EXPECT_EQ(out, "");
     const ErrorSnapshot e = errorSnapshot();
@@ -592,8 +587,7 @@ TEST_F(Sentences, Generation4RefusesTypeCodesThatWouldBreakTheSentence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string out = "stale";
-        EXPECT_EQ(programVer4Sentence(programRecord(3, c.first, c.second, 0x31),
-                                      getCurrentProfile(), out),
+        EXPECT_EQ(programVer4Sentence(programRecord(3, c.first, c.second, 0x31), PROFILE_USER, out),
                   2);
         EXPECT_EQ(out, "");
         const ErrorSnapshot e = errorSnapshot();
@@ -622,7 +616,7 @@ TEST_F(Sentences, Generation2IllegalCombinationBuildsNothing) {
         popups.clear();
         errorReset();
         std::string out = "stale";
-        EXPECT_NE(programVer2Sentence(c.record, getCurrentProfile(), out), 0);
+        EXPECT_NE(programVer2Sentence(c.record, PROFILE_USER, out), 0);
         EXPECT_EQ(out, "");
         const ErrorSnapshot e = errorSnapshot();
         EXPECT_EQ(e.group, 848);

@@ -36,7 +36,6 @@ protected:
     }
 
     void SetUp() override {
-        initProfiles(PROFILE_USER, &guiItems);
         setupSetPort(kPort);
         errorReset();
         debugClearLog();
@@ -47,7 +46,6 @@ protected:
         if (sim) {
             sim->stop();
         }
-        initProfiles(PROFILE_USER, &guiItems);
     }
 
     // The sensor started behind COM1, and the port opened.
@@ -88,6 +86,7 @@ protected:
 
     TempDataFolder data;
     PopupRecorder popups;
-    GuiItemTable guiItems{};
+    // The profile the tests program in.
+    int profile = PROFILE_USER;
     std::unique_ptr<qbsim::Simulator> sim;
 };

@@ -1,4 +1,4 @@
-#include "model/profiles.h"
+#include "ui/profile.h"
 
 #include <gtest/gtest.h>
 
